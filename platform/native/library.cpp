@@ -1,0 +1,35 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace platform {
+
+Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Library& Library::operator=(Library&& other) noexcept {
+    if (this != &other) {
+        Unload();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+Library::~Library() { Unload(); }
+
+Library Library::Load(const std::string& path, std::string& error) {
+    Library library;
+    library.handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library.handle_) {
+        const char* text = dlerror();
+        error = text ? text : "cannot load " + path;
+    }
+    return library;
+}
+
+void* Library::Export(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+void Library::Unload() {
+    if (void* handle = std::exchange(handle_, nullptr)) dlclose(handle);
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "platform/library.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/text.h"
+
+namespace platform {
+
+Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Library& Library::operator=(Library&& other) noexcept {
+    if (this != &other) {
+        Unload();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+Library::~Library() { Unload(); }
+
+Library Library::Load(const std::string& path, std::string& error) {
+    Library library;
+    const std::u16string wide = Utf8ToUtf16(path);
+    library.handle_ = LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+    if (!library.handle_)
+        error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    return library;
+}
+
+void* Library::Export(const char* name) const {
+    return handle_ ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name))
+                   : nullptr;
+}
+
+void Library::Unload() {
+    if (void* handle = std::exchange(handle_, nullptr)) FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+}  // namespace platform
