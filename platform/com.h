@@ -7,6 +7,10 @@
 #include <oleauto.h>
 #include <unknwn.h>
 #include <windows.h>
+// The host interfaces have methods of these names; keep the system's macros off them.
+#undef LoadString
+#undef GetProperty
+#undef SetProperty
 #else
 #include "platform/native/com.h"
 #endif

@@ -25,7 +25,7 @@ using HMODULE = void*;
 
 #define STDMETHODCALLTYPE
 #define STDAPICALLTYPE
-#define STDAPI extern "C" HRESULT STDAPICALLTYPE
+#define STDAPI extern "C" __attribute__((visibility("default"))) HRESULT STDAPICALLTYPE
 #define TRUE 1
 #define FALSE 0
 

@@ -1,0 +1,87 @@
+// The COM object the host holds: implements IcvProbeAddIn and IcvProbeAddIn2, creates the one
+// add-in when the host connects, forwards every call to it and converts BSTRs and booleans.
+#pragma once
+
+#include "probe-addin/addin_base.h"
+#include "probe-addin/addin_entry.h"
+#include "probe-addin/interfaces.h"
+
+struct ConnectionState {
+    LONG refCount;                 // interlocked only
+    IcvProbeSystem* system;        // one reference held from Connect until Disconnect
+    CcvProbeAddInBase2* addIn;     // owned: destroyed through its Destroy, exactly once
+};
+
+struct ConnectionState2 {
+    IcvProbeSystem2* system2;      // one reference held, or null when the host does not offer it
+    CcvProbeAddInBase2* addIn;     // the same add-in as in ConnectionState
+};
+
+class CcvProbeSystemConnection : public IcvProbeAddIn {
+public:
+    CcvProbeSystemConnection();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE Connect(LONG* pSuccess, IUnknown* host, LONG module) override;
+    HRESULT STDMETHODCALLTYPE Activate(LONG active) override;
+    HRESULT STDMETHODCALLTYPE Disconnect() override;
+    HRESULT STDMETHODCALLTYPE OnMenuCommand(LONG menu) override;
+    HRESULT STDMETHODCALLTYPE SetInstanceName(BSTR name) override;
+    HRESULT STDMETHODCALLTYPE QueryOption(LONG* pSuccess, LONG value) override;
+    HRESULT STDMETHODCALLTYPE QueryOption2(LONG* pSuccess, LONG value) override;
+    HRESULT STDMETHODCALLTYPE AttachModule(LONG* pSuccess, LONG module) override;
+    HRESULT STDMETHODCALLTYPE DetachModule(LONG module) override;
+    HRESULT STDMETHODCALLTYPE NotifyValue(LONG value) override;
+    HRESULT STDMETHODCALLTYPE SetSetup(LONG* pSuccess, BSTR setup) override;
+    HRESULT STDMETHODCALLTYPE SetProperty(LONG* pSuccess, BSTR name, BSTR value) override;
+    HRESULT STDMETHODCALLTYPE GetProperty(LONG* pSuccess, BSTR name, BSTR* value) override;
+    HRESULT STDMETHODCALLTYPE SaveState(LONG* pSuccess) override;
+    HRESULT STDMETHODCALLTYPE ConnectAndRestore(LONG* pSuccess, IUnknown* host) override;
+
+    // Destroys the add-in if Disconnect never came, releases what is still held, lowers ObjectCount.
+    virtual ~CcvProbeSystemConnection();
+
+    // The host's services for the add-in's calls; null before Connect and after Disconnect.
+    IcvProbeSystem* System() const { return state_->system; }
+    virtual IcvProbeSystem2* System2() const { return nullptr; }
+
+protected:
+    // The add-in, when the connection is in its Connected state.
+    CcvProbeAddInBase2* AddIn() const { return state_->addIn; }
+
+    ConnectionState* state_;
+};
+
+class CcvProbeSystemConnection2 : public CcvProbeSystemConnection, public IcvProbeAddIn2 {
+public:
+    CcvProbeSystemConnection2();
+    ~CcvProbeSystemConnection2() override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return CcvProbeSystemConnection::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CcvProbeSystemConnection::Release(); }
+
+    HRESULT STDMETHODCALLTYPE Connect(LONG* pSuccess, IUnknown* host, LONG module) override;
+    HRESULT STDMETHODCALLTYPE Disconnect() override;
+    HRESULT STDMETHODCALLTYPE ConnectAndRestore(LONG* pSuccess, IUnknown* host) override;
+
+    HRESULT STDMETHODCALLTYPE NotifyValue2(LONG value) override;
+    HRESULT STDMETHODCALLTYPE NotifyEvent() override;
+
+    IcvProbeSystem2* System2() const override { return state2_->system2; }
+
+private:
+    // The shared part of Connect and ConnectAndRestore once both queries were made: creates the
+    // add-in. False (with nothing held) when it could not be created.
+    bool CreateAddIn();
+    // Releases the service interfaces and forgets the add-in (which the caller destroyed).
+    void ReleaseServices();
+    // The connection was started once already.
+    bool Started() const;
+
+    ConnectionState2* state2_;
+    bool started_ = false;
+};
