@@ -24,11 +24,17 @@ static_assert(sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(BOOL) == 4);
 namespace platform {
 
 // Identifiers are compared as 16 raw bytes.
-inline bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+inline bool SameGuid(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 
 // Portable code works in char16_t; COM strings are OLECHAR (wchar_t on Windows), same width.
-inline const char16_t* AsU16(const OLECHAR* s) { return reinterpret_cast<const char16_t*>(s); }
-inline const OLECHAR* AsOle(const char16_t* s) { return reinterpret_cast<const OLECHAR*>(s); }
+inline const char16_t* AsU16(const OLECHAR* s) {
+    return reinterpret_cast<const char16_t*>(s);
+}
+inline const OLECHAR* AsOle(const char16_t* s) {
+    return reinterpret_cast<const OLECHAR*>(s);
+}
 
 // A snapshot of the native allocation ledger. On Windows the system allocators keep no ledger and
 // `available` is false.

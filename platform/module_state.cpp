@@ -6,10 +6,16 @@ namespace {
 thread_local ModuleState* current = nullptr;
 }
 
-ModuleState* CurrentModuleState() { return current; }
+ModuleState* CurrentModuleState() {
+    return current;
+}
 
-ModuleStateGuard::ModuleStateGuard(ModuleState& state) : previous_(current) { current = &state; }
+ModuleStateGuard::ModuleStateGuard(ModuleState& state) : previous_(current) {
+    current = &state;
+}
 
-ModuleStateGuard::~ModuleStateGuard() { current = previous_; }
+ModuleStateGuard::~ModuleStateGuard() {
+    current = previous_;
+}
 
 }  // namespace platform

@@ -46,7 +46,9 @@ private:
 };
 
 namespace detail {
-inline void FreeTaskMem(void* block) { CoTaskMemFree(block); }
+inline void FreeTaskMem(void* block) {
+    CoTaskMemFree(block);
+}
 }  // namespace detail
 
 using unique_bstr = unique_any<BSTR, &SysFreeString>;
@@ -58,7 +60,9 @@ using unique_cotaskmem_ptr = unique_any<T*, &detail::FreeTaskMem>;
 inline BSTR AllocBstr(std::u16string_view text) {
     return SysAllocStringLen(AsOle(text.data()), static_cast<UINT>(text.size()));
 }
-inline unique_bstr MakeBstr(std::u16string_view text) { return unique_bstr(AllocBstr(text)); }
+inline unique_bstr MakeBstr(std::u16string_view text) {
+    return unique_bstr(AllocBstr(text));
+}
 
 // The text of a BSTR, embedded zeros included; a null BSTR is the empty string, as COM has it.
 inline std::u16string BstrText(BSTR text) {

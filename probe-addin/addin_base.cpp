@@ -4,7 +4,9 @@
 
 namespace {
 
-InstrumentKind UnknownInstrument() { return static_cast<InstrumentKind>(-1); }
+InstrumentKind UnknownInstrument() {
+    return static_cast<InstrumentKind>(-1);
+}
 
 }  // namespace
 
@@ -23,7 +25,9 @@ CcvProbeAddInBase::CcvProbeAddInBase(CcvProbeSystemConnection* connection)
     }
 }
 
-CcvProbeAddInBase::~CcvProbeAddInBase() { delete link_; }
+CcvProbeAddInBase::~CcvProbeAddInBase() {
+    delete link_;
+}
 
 IcvProbeSystem* CcvProbeAddInBase::SystemService() const {
     return link_->connection ? link_->connection->System() : nullptr;
@@ -33,12 +37,12 @@ bool CcvProbeAddInBase::GetInstanceName(std::u16string_view name, std::u16string
     // A copy: `name` may view `result`, which is emptied before the call.
     const std::u16string fallback(name);
     return cv::marshal::CallHost<IcvProbeSystem, &IcvProbeSystem::GetInstanceName,
-                                 cv::marshal::Text, cv::marshal::NameOut>(
-        SystemService(), fallback, {result, &fallback});
+                                 cv::marshal::Text, cv::marshal::NameOut>(SystemService(), fallback,
+                                                                          {result, &fallback});
 }
 
-bool CcvProbeAddInBase::SystemOp61(std::int32_t a, std::uint8_t b, std::uint8_t c,
-                                   std::int32_t* v, std::uint8_t* p) const {
+bool CcvProbeAddInBase::SystemOp61(std::int32_t a, std::uint8_t b, std::uint8_t c, std::int32_t* v,
+                                   std::uint8_t* p) const {
     if (!link_->connection || !v || !p) return false;
     *p = c;
     const auto marked = static_cast<std::int32_t>(static_cast<std::uint8_t>(b | 0x80));
@@ -47,10 +51,12 @@ bool CcvProbeAddInBase::SystemOp61(std::int32_t a, std::uint8_t b, std::uint8_t 
 
 CcvProbeAddInBase2::CcvProbeAddInBase2(CcvProbeSystemConnection* connection)
     : CcvProbeAddInBase(connection),
-      link2_(new HostLink2{connection,
-                           static_cast<std::uint8_t>(connection && connection->System2() ? 1 : 0)}) {}
+      link2_(new HostLink2{
+          connection, static_cast<std::uint8_t>(connection && connection->System2() ? 1 : 0)}) {}
 
-CcvProbeAddInBase2::~CcvProbeAddInBase2() { delete link2_; }
+CcvProbeAddInBase2::~CcvProbeAddInBase2() {
+    delete link2_;
+}
 
 IcvProbeSystem2* CcvProbeAddInBase2::System2Service() const {
     if (!link2_->connection || !link2_->available) return nullptr;

@@ -24,7 +24,9 @@ Record39 FromWire(const Record39Wire& wire) {
     return {wire.a, wire.b, wire.c, wire.d, wire.flag == 1, BstrText(wire.text)};
 }
 
-Record48 FromWire(const Record48Wire& wire) { return {BstrText(wire.text), wire.value}; }
+Record48 FromWire(const Record48Wire& wire) {
+    return {BstrText(wire.text), wire.value};
+}
 
 LabelRecord FromWire(const LabelRecordWire& wire) {
     LabelRecord record{BstrText(wire.name), BstrText(wire.text), {}, wire.value};
@@ -41,9 +43,13 @@ void FreeWire(Record26Wire& wire) {
     FreeBstr(wire.second);
 }
 
-void FreeWire(Record39Wire& wire) { FreeBstr(wire.text); }
+void FreeWire(Record39Wire& wire) {
+    FreeBstr(wire.text);
+}
 
-void FreeWire(Record48Wire& wire) { FreeBstr(wire.text); }
+void FreeWire(Record48Wire& wire) {
+    FreeBstr(wire.text);
+}
 
 void FreeWire(LabelRecordWire& wire) {
     FreeBstr(wire.name);
@@ -55,7 +61,8 @@ void FreeWire(LabelRecordWire& wire) {
 
 bool ToWire(const LabelRecord& record, LabelRecordWire& wire) {
     wire = {};
-    // The value field is not taken from the add-in's record: what the host expects there is its own.
+    // The value field is not taken from the add-in's record: what the host expects there is its
+    // own.
     wire.name = platform::AllocBstr(record.name);
     wire.text = platform::AllocBstr(record.text);
     if (!wire.name || !wire.text) return false;
@@ -91,7 +98,8 @@ LabelRecordsIn::LabelRecordsIn(Param records) {
 }
 
 LabelRecordsIn::~LabelRecordsIn() {
-    for (LONG i = 0; i < count; ++i) FreeWire(array.get()[i]);
+    for (LONG i = 0; i < count; ++i)
+        FreeWire(array.get()[i]);
 }
 
 }  // namespace cv::marshal

@@ -151,7 +151,8 @@ struct RecordsOut : ArgBase {
     explicit RecordsOut(Param t) : target(t) {}
     ~RecordsOut() {
         if (!records) return;
-        for (LONG i = 0; i < count; ++i) FreeWire(records[i]);
+        for (LONG i = 0; i < count; ++i)
+            FreeWire(records[i]);
         CoTaskMemFree(records);
     }
     void BeforeCall() {
@@ -164,7 +165,8 @@ struct RecordsOut : ArgBase {
     bool Finish(bool hostSucceeded, LONG flag) {
         if (!hostSucceeded || flag == 0 || !records) return false;
         target.reserve(target.size() + static_cast<std::size_t>(count));
-        for (LONG i = 0; i < count; ++i) target.push_back(FromWire(records[i]));
+        for (LONG i = 0; i < count; ++i)
+            target.push_back(FromWire(records[i]));
         return true;
     }
 };

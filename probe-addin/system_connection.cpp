@@ -18,7 +18,9 @@ std::u16string TakeBstr(BSTR text) {
     return BstrText(text);
 }
 
-LONG AsFlag(bool value) { return value ? 1 : 0; }
+LONG AsFlag(bool value) {
+    return value ? 1 : 0;
+}
 
 // Forwarding calls outside the Connected state: the host broke the protocol.
 constexpr HRESULT kNotConnected = E_UNEXPECTED;

@@ -7,14 +7,14 @@
 #include "probe-addin/interfaces.h"
 
 struct ConnectionState {
-    LONG refCount;                 // interlocked only
-    IcvProbeSystem* system;        // one reference held from Connect until Disconnect
-    CcvProbeAddInBase2* addIn;     // owned: destroyed through its Destroy, exactly once
+    LONG refCount;              // interlocked only
+    IcvProbeSystem* system;     // one reference held from Connect until Disconnect
+    CcvProbeAddInBase2* addIn;  // owned: destroyed through its Destroy, exactly once
 };
 
 struct ConnectionState2 {
-    IcvProbeSystem2* system2;      // one reference held, or null when the host does not offer it
-    CcvProbeAddInBase2* addIn;     // the same add-in as in ConnectionState
+    IcvProbeSystem2* system2;   // one reference held, or null when the host does not offer it
+    CcvProbeAddInBase2* addIn;  // the same add-in as in ConnectionState
 };
 
 class CcvProbeSystemConnection : public IcvProbeAddIn {
@@ -41,7 +41,8 @@ public:
     HRESULT STDMETHODCALLTYPE SaveState(LONG* pSuccess) override;
     HRESULT STDMETHODCALLTYPE ConnectAndRestore(LONG* pSuccess, IUnknown* host) override;
 
-    // Destroys the add-in if Disconnect never came, releases what is still held, lowers ObjectCount.
+    // Destroys the add-in if Disconnect never came, releases what is still held, lowers
+    // ObjectCount.
     virtual ~CcvProbeSystemConnection();
 
     // The host's services for the add-in's calls; null before Connect and after Disconnect.

@@ -14,7 +14,9 @@ Library& Library::operator=(Library&& other) noexcept {
     }
     return *this;
 }
-Library::~Library() { Unload(); }
+Library::~Library() {
+    Unload();
+}
 
 Library Library::Load(const std::string& path, std::string& error) {
     Library library;
@@ -26,7 +28,9 @@ Library Library::Load(const std::string& path, std::string& error) {
     return library;
 }
 
-void* Library::Export(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* Library::Export(const char* name) const {
+    return handle_ ? dlsym(handle_, name) : nullptr;
+}
 
 void Library::Unload() {
     if (void* handle = std::exchange(handle_, nullptr)) dlclose(handle);

@@ -3,6 +3,8 @@
 namespace platform {
 
 // The system allocators keep no ledger of their own.
-AllocationLedger ReadAllocationLedger() { return {}; }
+AllocationLedger ReadAllocationLedger() {
+    return {};
+}
 
 }  // namespace platform

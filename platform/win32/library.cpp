@@ -16,7 +16,9 @@ Library& Library::operator=(Library&& other) noexcept {
     }
     return *this;
 }
-Library::~Library() { Unload(); }
+Library::~Library() {
+    Unload();
+}
 
 Library Library::Load(const std::string& path, std::string& error) {
     Library library;

@@ -8,7 +8,9 @@ CcvProbeAddInApp theApp;
 
 CcvProbeAddInApp::~CcvProbeAddInApp() = default;
 
-CcvProbeAddInApp& TheApp() { return theApp; }
+CcvProbeAddInApp& TheApp() {
+    return theApp;
+}
 
 #ifdef _WIN32
 // Library start-up and shutdown: record the module handle for the library's resources and run

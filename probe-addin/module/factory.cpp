@@ -7,7 +7,9 @@
 
 using cv::ComEntry;
 
-CFactory::CFactory() : refCount_(new LONG(0)) { InterlockedIncrement(&ObjectCount); }
+CFactory::CFactory() : refCount_(new LONG(0)) {
+    InterlockedIncrement(&ObjectCount);
+}
 
 CFactory::~CFactory() {
     delete refCount_;

@@ -1,0 +1,648 @@
+#include "host/recording_host.h"
+
+#include <cstdio>
+
+#include "platform/text.h"
+#include "platform/unique.h"
+
+namespace probehost {
+
+namespace {
+
+using Key = std::pair<Service, int>;
+
+std::string Quote(std::u16string_view text) {
+    std::string out = "\"";
+    for (char c : platform::Utf16ToUtf8(text)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string FormatLabel(const LabelRecord& record) {
+    std::string out = "{" + Quote(record.name) + ", " + Quote(record.text) + ", [";
+    for (std::size_t i = 0; i < record.pairs.size(); ++i) {
+        if (i) out += ", ";
+        out += "(" + std::to_string(record.pairs[i].first) + "," +
+               std::to_string(record.pairs[i].second) + ")";
+    }
+    return out + "], " + std::to_string(record.value) + "}";
+}
+
+std::string FormatResult(HRESULT hr) {
+    if (hr == S_OK) return "S_OK";
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+const char* ServiceName(Service service) {
+    return service == Service::System ? "System" : "System2";
+}
+
+// Reads a record the add-in keeps; nothing is freed.
+LabelRecord CopyLabel(const LabelRecordWire& wire) {
+    LabelRecord record{
+        platform::BstrText(wire.name), platform::BstrText(wire.text), {}, wire.value};
+    for (LONG i = 0; wire.pairs && i < wire.pairCount; ++i)
+        record.pairs.emplace_back(wire.pairs[2 * i], wire.pairs[2 * i + 1]);
+    return record;
+}
+
+// Host-allocated record arrays: the array with CoTaskMemAlloc, strings as BSTRs.
+template <class Wire>
+Wire* AllocRecords(std::size_t count) {
+    auto* array = static_cast<Wire*>(CoTaskMemAlloc(sizeof(Wire) * (count ? count : 1)));
+    if (array) std::memset(array, 0, sizeof(Wire) * (count ? count : 1));
+    return array;
+}
+
+Record26Wire* ToHost(const std::vector<Record26>& records) {
+    auto* array = AllocRecords<Record26Wire>(records.size());
+    for (std::size_t i = 0; array && i < records.size(); ++i)
+        array[i] = {platform::AllocBstr(records[i].first), platform::AllocBstr(records[i].second),
+                    records[i].value, records[i].flag ? 1 : 0};
+    return array;
+}
+
+Record39Wire* ToHost(const std::vector<Record39>& records) {
+    auto* array = AllocRecords<Record39Wire>(records.size());
+    for (std::size_t i = 0; array && i < records.size(); ++i) {
+        const Record39& r = records[i];
+        array[i] = {r.a, r.b, r.c, r.d, r.flag ? 1 : 0, platform::AllocBstr(r.text)};
+    }
+    return array;
+}
+
+Record48Wire* ToHost(const std::vector<Record48>& records) {
+    auto* array = AllocRecords<Record48Wire>(records.size());
+    for (std::size_t i = 0; array && i < records.size(); ++i)
+        array[i] = {platform::AllocBstr(records[i].text), records[i].value};
+    return array;
+}
+
+LabelRecordWire* ToHost(const std::vector<LabelRecord>& records) {
+    auto* array = AllocRecords<LabelRecordWire>(records.size());
+    for (std::size_t i = 0; array && i < records.size(); ++i) {
+        const LabelRecord& r = records[i];
+        LONG* pairs = nullptr;
+        if (!r.pairs.empty()) {
+            pairs = static_cast<LONG*>(CoTaskMemAlloc(r.pairs.size() * 2 * sizeof(LONG)));
+            for (std::size_t k = 0; pairs && k < r.pairs.size(); ++k) {
+                pairs[2 * k] = r.pairs[k].first;
+                pairs[2 * k + 1] = r.pairs[k].second;
+            }
+        }
+        array[i] = {platform::AllocBstr(r.name), platform::AllocBstr(r.text),
+                    pairs ? static_cast<LONG>(r.pairs.size()) : 0, pairs, r.value};
+    }
+    return array;
+}
+
+}  // namespace
+
+bool RecordingHost::IsRecordsOut(const Value& value) {
+    return std::holds_alternative<Record26Wire**>(value) ||
+           std::holds_alternative<Record39Wire**>(value) ||
+           std::holds_alternative<Record48Wire**>(value) ||
+           std::holds_alternative<LabelRecordWire**>(value);
+}
+
+std::string HostCall::Line() const {
+    std::string line = std::string(ServiceName(service)) + "." + name + "(";
+    for (std::size_t i = 0; i < args.size(); ++i)
+        line += (i ? ", " : "") + args[i];
+    line += ") -> " + FormatResult(result) + " flag " + std::to_string(flag);
+    if (!outs.empty()) {
+        line += " =>";
+        for (const std::string& out : outs)
+            line += " " + out;
+    }
+    return line;
+}
+
+// The host object's own IUnknown.
+struct RecordingHost::Unknown final : IUnknown {
+    explicit Unknown(RecordingHost& host) : host(host) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        return host.QueryInterface(riid, ppv);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return host.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return host.Release(); }
+    RecordingHost& host;
+};
+
+class RecordingHost::SystemObject final : public IcvProbeSystem {
+public:
+    explicit SystemObject(RecordingHost& host) : host_(host) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        return host_.QueryInterface(riid, ppv);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return host_.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return host_.Release(); }
+
+    HRESULT STDMETHODCALLTYPE Op1(LONG* pSuccess, LONG* a) override {
+        return host_.Serve(Service::System, 1, "Op1", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE GetInstanceName(LONG* pSuccess, BSTR name, BSTR* result) override {
+        return host_.Serve(Service::System, 2, "GetInstanceName", pSuccess, name, result);
+    }
+    HRESULT STDMETHODCALLTYPE AddMenuItem(LONG* pSuccess, BSTR caption, LONG* menu) override {
+        return host_.Serve(Service::System, 3, "AddMenuItem", pSuccess, caption, menu);
+    }
+    HRESULT STDMETHODCALLTYPE ReportMessage(LONG* pSuccess, LONG kind, LONG code,
+                                            BSTR text) override {
+        return host_.Serve(Service::System, 4, "ReportMessage", pSuccess, kind, code, text);
+    }
+    HRESULT STDMETHODCALLTYPE Op5(LONG* pSuccess, LONG* a, BSTR b, LONG c) override {
+        return host_.Serve(Service::System, 5, "Op5", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op6(LONG* pSuccess, BSTR a) override {
+        return host_.Serve(Service::System, 6, "Op6", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op7(LONG* pSuccess, LONG a, BSTR b, LONG c, LONG d) override {
+        return host_.Serve(Service::System, 7, "Op7", pSuccess, a, b, c, d);
+    }
+    HRESULT STDMETHODCALLTYPE Op8(LONG* pSuccess, LONG* a, BSTR b, LONG c) override {
+        return host_.Serve(Service::System, 8, "Op8", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op9(LONG* pSuccess, LONG* a) override {
+        return host_.Serve(Service::System, 9, "Op9", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op10(LONG* pSuccess, LONG a) override {
+        return host_.Serve(Service::System, 10, "Op10", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE StoreString(LONG* pSuccess, BSTR name, BSTR value) override {
+        return host_.Serve(Service::System, 11, "StoreString", pSuccess, name, value);
+    }
+    HRESULT STDMETHODCALLTYPE Op12(LONG* pSuccess, BSTR a, LONG b) override {
+        return host_.Serve(Service::System, 12, "Op12", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE StoreLong(LONG* pSuccess, BSTR name, LONG value) override {
+        return host_.Serve(Service::System, 13, "StoreLong", pSuccess, name, value);
+    }
+    HRESULT STDMETHODCALLTYPE Op14(LONG* pSuccess, BSTR a, LONG b, LONG c) override {
+        return host_.Serve(Service::System, 14, "Op14", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op15(LONG* pSuccess, BSTR a, LONG b, LONG c) override {
+        return host_.Serve(Service::System, 15, "Op15", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op16(LONG* pSuccess, BSTR a, LONG b) override {
+        return host_.Serve(Service::System, 16, "Op16", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE LoadString(LONG* pSuccess, BSTR name, BSTR* value) override {
+        return host_.Serve(Service::System, 17, "LoadString", pSuccess, name, value);
+    }
+    HRESULT STDMETHODCALLTYPE Op18(LONG* pSuccess, BSTR a, LONG* b) override {
+        return host_.Serve(Service::System, 18, "Op18", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE LoadLong(LONG* pSuccess, BSTR name, LONG* value) override {
+        return host_.Serve(Service::System, 19, "LoadLong", pSuccess, name, value);
+    }
+    HRESULT STDMETHODCALLTYPE Op20(LONG* pSuccess, BSTR a, LONG b) override {
+        return host_.Serve(Service::System, 20, "Op20", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op21(LONG* pSuccess, BSTR a, LONG b) override {
+        return host_.Serve(Service::System, 21, "Op21", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op22(LONG* pSuccess, BSTR a, LONG* b) override {
+        return host_.Serve(Service::System, 22, "Op22", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op23(LONG* pSuccess, BSTR a) override {
+        return host_.Serve(Service::System, 23, "Op23", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteCommand(LONG* pSuccess, BSTR command, BSTR argument) override {
+        return host_.Serve(Service::System, 24, "ExecuteCommand", pSuccess, command, argument);
+    }
+    HRESULT STDMETHODCALLTYPE GetSystemString(LONG* pSuccess, BSTR name, BSTR* value) override {
+        return host_.Serve(Service::System, 25, "GetSystemString", pSuccess, name, value);
+    }
+    HRESULT STDMETHODCALLTYPE Op26(LONG* pSuccess, LONG* count, Record26Wire** records) override {
+        return host_.Serve(Service::System, 26, "Op26", pSuccess, count, records);
+    }
+    HRESULT STDMETHODCALLTYPE Op27(LONG* pSuccess, LONG a) override {
+        return host_.Serve(Service::System, 27, "Op27", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op28(LONG* pSuccess, LONG a) override {
+        return host_.Serve(Service::System, 28, "Op28", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op29(LONG* pSuccess, LONG a, BSTR b) override {
+        return host_.Serve(Service::System, 29, "Op29", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op30(LONG* pSuccess, LONG a, BSTR b, BSTR c) override {
+        return host_.Serve(Service::System, 30, "Op30", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op31(LONG* pSuccess, LONG a, BSTR b, BSTR* c) override {
+        return host_.Serve(Service::System, 31, "Op31", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op32(LONG* pSuccess, LONG a, LONG* b) override {
+        return host_.Serve(Service::System, 32, "Op32", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op33(LONG* pSuccess, LONG a, BSTR b) override {
+        return host_.Serve(Service::System, 33, "Op33", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE SetModuleString(LONG* pSuccess, LONG module, BSTR name,
+                                              BSTR value) override {
+        return host_.Serve(Service::System, 34, "SetModuleString", pSuccess, module, name, value);
+    }
+    HRESULT STDMETHODCALLTYPE Op35(LONG* pSuccess, LONG a, BSTR b, BSTR* c) override {
+        return host_.Serve(Service::System, 35, "Op35", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op36(LONG* pSuccess, LONG a, LONG* b) override {
+        return host_.Serve(Service::System, 36, "Op36", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op37(LONG* pSuccess, LONG a, LONG* b) override {
+        return host_.Serve(Service::System, 37, "Op37", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op38(LONG* pSuccess, LONG a) override {
+        return host_.Serve(Service::System, 38, "Op38", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op39(LONG* pSuccess, LONG a, LONG* count,
+                                   Record39Wire** records) override {
+        return host_.Serve(Service::System, 39, "Op39", pSuccess, a, count, records);
+    }
+    HRESULT STDMETHODCALLTYPE Op40(LONG* pSuccess, LONG a, LONG b, LONG* c) override {
+        return host_.Serve(Service::System, 40, "Op40", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op41(LONG* pSuccess, LONG a, LONG b, LONG* c) override {
+        return host_.Serve(Service::System, 41, "Op41", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op42(LONG* pSuccess, LONG a, LONG b, LONG* c) override {
+        return host_.Serve(Service::System, 42, "Op42", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op43(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG* d) override {
+        return host_.Serve(Service::System, 43, "Op43", pSuccess, a, b, c, d);
+    }
+    HRESULT STDMETHODCALLTYPE Op44(LONG* pSuccess, LONG a, LONG b) override {
+        return host_.Serve(Service::System, 44, "Op44", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op45(LONG* pSuccess, LONG a, LONG b) override {
+        return host_.Serve(Service::System, 45, "Op45", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op46(LONG* pSuccess, LONG a, LONG b, BSTR c, BSTR d, BSTR e,
+                                   BSTR f) override {
+        return host_.Serve(Service::System, 46, "Op46", pSuccess, a, b, c, d, e, f);
+    }
+    HRESULT STDMETHODCALLTYPE Op47(LONG* pSuccess, LONG a, LONG b, LONG c, BSTR d) override {
+        return host_.Serve(Service::System, 47, "Op47", pSuccess, a, b, c, d);
+    }
+    HRESULT STDMETHODCALLTYPE Op48(LONG* pSuccess, LONG a, LONG* count,
+                                   Record48Wire** records) override {
+        return host_.Serve(Service::System, 48, "Op48", pSuccess, a, count, records);
+    }
+    HRESULT STDMETHODCALLTYPE Op49(LONG* pSuccess, LONG a, BSTR b, BSTR c, LONG* d) override {
+        return host_.Serve(Service::System, 49, "Op49", pSuccess, a, b, c, d);
+    }
+    HRESULT STDMETHODCALLTYPE Op50(LONG* pSuccess, LONG a, LONG b) override {
+        return host_.Serve(Service::System, 50, "Op50", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op51(LONG* pSuccess, LONG a, LONG b, LabelRecordWire record,
+                                   LONG* c) override {
+        return host_.Serve(Service::System, 51, "Op51", pSuccess, a, b, record, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op52(LONG* pSuccess, LONG a, LONG b, LONG count,
+                                   LabelRecordWire* records) override {
+        return host_.Serve(Service::System, 52, "Op52", pSuccess, a, b, count, records);
+    }
+    HRESULT STDMETHODCALLTYPE Op53(LONG* pSuccess, LONG a, LONG b, LONG c) override {
+        return host_.Serve(Service::System, 53, "Op53", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE GetModuleLabels(LONG* pSuccess, LONG module, LONG selector,
+                                              LONG* count, LabelRecordWire** records) override {
+        return host_.Serve(Service::System, 54, "GetModuleLabels", pSuccess, module, selector,
+                           count, records);
+    }
+    HRESULT STDMETHODCALLTYPE Op55(LONG* pSuccess, LONG a, LONG b) override {
+        return host_.Serve(Service::System, 55, "Op55", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op56(LONG* pSuccess, LONG a, LONG b, LONG c) override {
+        return host_.Serve(Service::System, 56, "Op56", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op57(LONG* pSuccess, LONG a, LONG b, LONG c) override {
+        return host_.Serve(Service::System, 57, "Op57", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op58(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG d) override {
+        return host_.Serve(Service::System, 58, "Op58", pSuccess, a, b, c, d);
+    }
+    HRESULT STDMETHODCALLTYPE Op59(LONG* pSuccess, LONG a, BSTR b) override {
+        return host_.Serve(Service::System, 59, "Op59", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op60(LONG* pSuccess, LONG a, LONG b, LONG c) override {
+        return host_.Serve(Service::System, 60, "Op60", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op61(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG_PTR d) override {
+        return host_.Serve(Service::System, 61, "Op61", pSuccess, a, b, c, d);
+    }
+
+private:
+    RecordingHost& host_;
+};
+
+class RecordingHost::System2Object final : public IcvProbeSystem2 {
+public:
+    explicit System2Object(RecordingHost& host) : host_(host) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        return host_.QueryInterface(riid, ppv);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return host_.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return host_.Release(); }
+
+    HRESULT STDMETHODCALLTYPE Op1(LONG* pSuccess, LONG a, LONG b) override {
+        return host_.Serve(Service::System2, 1, "Op1", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op2(LONG* pSuccess, LONG* count, Record26Wire** records) override {
+        return host_.Serve(Service::System2, 2, "Op2", pSuccess, count, records);
+    }
+    HRESULT STDMETHODCALLTYPE Op3(LONG* pSuccess, LONG a) override {
+        return host_.Serve(Service::System2, 3, "Op3", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op4(LONG* pSuccess, LONG a) override {
+        return host_.Serve(Service::System2, 4, "Op4", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op5(LONG* pSuccess, LONG a, BSTR b) override {
+        return host_.Serve(Service::System2, 5, "Op5", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op6(LONG* pSuccess, LONG a, BSTR b, BSTR c) override {
+        return host_.Serve(Service::System2, 6, "Op6", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op7(LONG* pSuccess, LONG a, BSTR b, BSTR* c) override {
+        return host_.Serve(Service::System2, 7, "Op7", pSuccess, a, b, c);
+    }
+    HRESULT STDMETHODCALLTYPE Op8(LONG* pSuccess, LONG a, LONG* b) override {
+        return host_.Serve(Service::System2, 8, "Op8", pSuccess, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE Op9(LONG* pSuccess) override {
+        return host_.Serve(Service::System2, 9, "Op9", pSuccess);
+    }
+    HRESULT STDMETHODCALLTYPE Op10(LONG* pSuccess, BSTR* a) override {
+        return host_.Serve(Service::System2, 10, "Op10", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op11(LONG* pSuccess, LONG* a) override {
+        return host_.Serve(Service::System2, 11, "Op11", pSuccess, a);
+    }
+    HRESULT STDMETHODCALLTYPE Op12(LONG* pSuccess, BSTR a, BSTR b, LONG* c) override {
+        return host_.Serve(Service::System2, 12, "Op12", pSuccess, a, b, c);
+    }
+
+private:
+    RecordingHost& host_;
+};
+
+RecordingHost::RecordingHost()
+    : system_(new SystemObject(*this)),
+      system2_(new System2Object(*this)),
+      unknown_(new Unknown(*this)) {}
+
+RecordingHost::~RecordingHost() {
+    delete system_;
+    delete system2_;
+    delete unknown_;
+}
+
+IUnknown* RecordingHost::Object() {
+    return unknown_;
+}
+
+HRESULT RecordingHost::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (platform::SameGuid(riid, IID_IUnknown))
+        *ppv = static_cast<IUnknown*>(unknown_);
+    else if (offerSystem && platform::SameGuid(riid, IID_IcvProbeSystem))
+        *ppv = static_cast<IcvProbeSystem*>(system_);
+    else if (offerSystem2 && platform::SameGuid(riid, IID_IcvProbeSystem2))
+        *ppv = static_cast<IcvProbeSystem2*>(system2_);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+// The host object outlives every connection, so its count only tells who still holds it.
+ULONG RecordingHost::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+}
+ULONG RecordingHost::Release() {
+    return static_cast<ULONG>(InterlockedDecrement(&references_));
+}
+
+void RecordingHost::SetBehaviour(Service service, int slot, Behaviour behaviour) {
+    behaviours_[{service, slot}] = behaviour;
+}
+
+void RecordingHost::ClearBehaviours() {
+    behaviours_.clear();
+    defaultBehaviour_ = Behaviour::Accept;
+}
+
+void RecordingHost::SetOutLongs(Service service, int slot, std::vector<LONG> values) {
+    outLongs_[{service, slot}] = std::move(values);
+}
+
+void RecordingHost::SetOutText(Service service, int slot, std::u16string text) {
+    outTexts_[{service, slot}] = std::move(text);
+}
+
+std::vector<HostCall> RecordingHost::CallsOf(Service service, int slot) const {
+    std::vector<HostCall> found;
+    for (const HostCall& call : calls_)
+        if (call.service == service && call.slot == slot) found.push_back(call);
+    return found;
+}
+
+Behaviour RecordingHost::BehaviourFor(Service service, int slot) const {
+    auto it = behaviours_.find({service, slot});
+    return it != behaviours_.end() ? it->second : defaultBehaviour_;
+}
+
+RecordingHost::Value RecordingHost::Take(BSTR text) {
+    platform::unique_bstr owner(text);
+    return platform::BstrText(text);
+}
+
+RecordingHost::Value RecordingHost::Take(LabelRecordWire record) {
+    return CopyLabel(record);
+}
+
+HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG* flag,
+                              std::vector<Value>& values) {
+    HostCall call{service, slot, name, {}, S_OK, 0, {}};
+    auto text = [&](std::size_t i) { return std::get<std::u16string>(values[i]); };
+    auto number = [&](std::size_t i) { return std::get<LONG>(values[i]); };
+
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Value& v = values[i];
+        std::string arg;
+        if (auto* n = std::get_if<LONG>(&v))
+            arg = std::to_string(*n);
+        else if (auto* p = std::get_if<std::intptr_t>(&v))
+            arg = std::to_string(*p);
+        else if (auto* l = std::get_if<LONG*>(&v))
+            arg = *l ? "&" + std::to_string(**l) : "null";
+        else if (auto* s = std::get_if<std::u16string>(&v))
+            arg = Quote(*s);
+        else if (auto* r = std::get_if<LabelRecord>(&v))
+            arg = FormatLabel(*r);
+        else if (auto* list = std::get_if<const LabelRecordWire*>(&v)) {
+            const LONG count =
+                i > 0 && std::holds_alternative<LONG>(values[i - 1]) ? number(i - 1) : 0;
+            arg = "[";
+            for (LONG k = 0; *list && k < count; ++k)
+                arg += (k ? ", " : "") + FormatLabel(CopyLabel((*list)[k]));
+            arg += "]";
+        } else
+            arg = "out";
+        call.args.push_back(std::move(arg));
+    }
+    if (!flag) {
+        call.result = E_POINTER;
+        calls_.push_back(call);
+        return E_POINTER;
+    }
+
+    Behaviour behaviour = BehaviourFor(service, slot);
+    // Services backed by the host's state refuse what the state does not have.
+    bool known = true;
+    std::u16string outText;
+    if (auto it = outTexts_.find({service, slot}); it != outTexts_.end()) outText = it->second;
+    std::optional<LONG> stateLong;
+    const std::vector<LabelRecord>* labels = nullptr;
+    static const std::vector<LabelRecord> noLabels;
+    if (service == Service::System) {
+        switch (slot) {
+            case 2:
+                outText = instanceName ? *instanceName : text(0);
+                break;
+            case 17:
+                if (auto it = savedStrings.find(text(0)); it != savedStrings.end())
+                    outText = it->second;
+                else
+                    known = false;
+                break;
+            case 19:
+                if (auto it = savedLongs.find(text(0)); it != savedLongs.end())
+                    stateLong = it->second;
+                else
+                    known = false;
+                break;
+            case 25:
+                if (auto it = systemStrings.find(text(0)); it != systemStrings.end())
+                    outText = it->second;
+                else
+                    known = false;
+                break;
+            case 54:
+                if (auto it = moduleLabels.find(number(0)); it != moduleLabels.end())
+                    labels = &it->second;
+                else
+                    known = false;
+                break;
+        }
+    }
+    if (!known && behaviour != Behaviour::Fail) behaviour = Behaviour::Refuse;
+
+    const LONG answer = behaviour == Behaviour::Accept || behaviour == Behaviour::NoOutText ? 1
+                        : behaviour == Behaviour::FlagMinusOne                              ? -1
+                                                                                            : 0;
+    const HRESULT result = behaviour == Behaviour::Fail ? E_FAIL : S_OK;
+    const bool accepted = answer != 0 && result == S_OK;
+    // Out values are written in every mode but NoOutText, so that the add-in's handling of what a
+    // refusing or failing host returns is exercised too; unknown state has nothing to return.
+    const bool giveOuts = known && behaviour != Behaviour::NoOutText;
+
+    const std::vector<LONG>* longs = nullptr;
+    if (auto it = outLongs_.find({service, slot}); it != outLongs_.end()) longs = &it->second;
+    std::size_t nextLong = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        Value& v = values[i];
+        const bool countOfList = i + 1 < values.size() && IsRecordsOut(values[i + 1]);
+        if (auto* p = std::get_if<LONG*>(&v)) {
+            if (!*p || countOfList) continue;
+            if (longs && nextLong < longs->size())
+                **p = (*longs)[nextLong++];
+            else if (service == Service::System && slot == 3 && accepted)
+                **p = nextMenuHandle++;
+            else if (service == Service::System && slot == 19 && stateLong && giveOuts)
+                **p = *stateLong;
+            else
+                continue;
+            call.outs.push_back(std::to_string(**p));
+        } else if (auto* out = std::get_if<BSTR*>(&v)) {
+            if (!*out || !giveOuts) continue;
+            **out = platform::AllocBstr(outText);
+            call.outs.push_back(Quote(outText));
+        } else if (!giveOuts || i == 0) {
+            continue;
+        } else {
+            LONG* count = std::get<LONG*>(values[i - 1]);
+            std::size_t n = 0;
+            if (auto* r26 = std::get_if<Record26Wire**>(&v)) {
+                **r26 = ToHost(records26);
+                n = records26.size();
+            } else if (auto* r39 = std::get_if<Record39Wire**>(&v)) {
+                **r39 = ToHost(records39);
+                n = records39.size();
+            } else if (auto* r48 = std::get_if<Record48Wire**>(&v)) {
+                **r48 = ToHost(records48);
+                n = records48.size();
+            } else if (auto* rl = std::get_if<LabelRecordWire**>(&v)) {
+                const auto& list = labels ? *labels : noLabels;
+                **rl = ToHost(list);
+                n = list.size();
+            } else {
+                continue;
+            }
+            *count = static_cast<LONG>(n);
+            call.outs.push_back(std::to_string(n) + " records");
+        }
+    }
+
+    if (accepted && service == Service::System) {
+        switch (slot) {
+            case 3:
+                menuItems.push_back(text(0));
+                break;
+            case 4:
+                messages.push_back({number(0), number(1), text(2)});
+                break;
+            case 11:
+                savedStrings[text(0)] = text(1);
+                break;
+            case 13:
+                savedLongs[text(0)] = number(1);
+                break;
+            case 24:
+                commands.emplace_back(text(0), text(1));
+                break;
+            case 34:
+                moduleStrings[{number(0), text(1)}] = text(2);
+                break;
+            case 51:
+                receivedLabels.push_back(std::get<LabelRecord>(values[2]));
+                break;
+            case 52: {
+                const auto* list = std::get<const LabelRecordWire*>(values[3]);
+                for (LONG k = 0; list && k < number(2); ++k)
+                    receivedLabels.push_back(CopyLabel(list[k]));
+                break;
+            }
+        }
+    }
+
+    *flag = answer;
+    call.result = result;
+    call.flag = answer;
+    calls_.push_back(std::move(call));
+    return result;
+}
+
+}  // namespace probehost
