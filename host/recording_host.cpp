@@ -110,6 +110,23 @@ LabelRecordWire* ToHost(const std::vector<LabelRecord>& records) {
 
 }  // namespace
 
+// Op 61's last argument: with bit 7 of the second argument set it is the address of a byte,
+// which the host reads; otherwise a plain value.
+std::string RecordingHost::PointedByte(const std::vector<Value>& values) {
+    const LONG marker = std::get<LONG>(values[1]);
+    const std::intptr_t last = std::visit(
+        [](auto v) -> std::intptr_t {
+            if constexpr (std::is_integral_v<decltype(v)>)
+                return static_cast<std::intptr_t>(v);
+            else
+                return 0;
+        },
+        values[3]);
+    if (!(marker & 0x80)) return std::to_string(last);
+    if (!last) return "null";
+    return "&byte " + std::to_string(*reinterpret_cast<const std::uint8_t*>(last));
+}
+
 bool RecordingHost::IsRecordsOut(const Value& value) {
     return std::holds_alternative<Record26Wire**>(value) ||
            std::holds_alternative<Record39Wire**>(value) ||
@@ -413,6 +430,14 @@ IUnknown* RecordingHost::Object() {
 }
 
 HRESULT RecordingHost::QueryInterface(REFIID riid, void** ppv) {
+    if (platform::SameGuid(riid, IID_IUnknown))
+        queried.push_back("IUnknown");
+    else if (platform::SameGuid(riid, IID_IcvProbeSystem))
+        queried.push_back("IcvProbeSystem");
+    else if (platform::SameGuid(riid, IID_IcvProbeSystem2))
+        queried.push_back("IcvProbeSystem2");
+    else
+        queried.push_back("other");
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (platform::SameGuid(riid, IID_IUnknown))
@@ -482,7 +507,9 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
     for (std::size_t i = 0; i < values.size(); ++i) {
         const Value& v = values[i];
         std::string arg;
-        if (auto* n = std::get_if<LONG>(&v))
+        if (service == Service::System && slot == 61 && i == 3)
+            arg = PointedByte(values);
+        else if (auto* n = std::get_if<LONG>(&v))
             arg = std::to_string(*n);
         else if (auto* p = std::get_if<std::intptr_t>(&v))
             arg = std::to_string(*p);
@@ -573,8 +600,10 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
                 **p = nextMenuHandle++;
             else if (service == Service::System && slot == 19 && stateLong && giveOuts)
                 **p = *stateLong;
-            else
+            else if (service == Service::System && (slot == 3 || slot == 19))
                 continue;
+            else
+                **p += 1000;
             call.outs.push_back(std::to_string(**p));
         } else if (auto* out = std::get_if<BSTR*>(&v)) {
             if (!*out || !giveOuts) continue;

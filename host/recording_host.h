@@ -73,7 +73,7 @@ public:
     void ClearBehaviours();
 
     // Values the host writes into out and in/out longs of a service, in parameter order. Without
-    // them in/out longs are left as passed and out booleans get 1.
+    // them each gets its incoming value plus 1000 (so an out boolean, passed as 0, gets 1000).
     void SetOutLongs(Service service, int slot, std::vector<LONG> values);
     // The out text of a service without a state of its own (ops 31, 35, IcvProbeSystem2 ops 7 and
     // 10). Default "".
@@ -95,6 +95,8 @@ public:
     std::vector<HostMessage> messages;
     std::vector<std::pair<std::u16string, std::u16string>> commands;  // ExecuteCommand
     std::vector<LabelRecord> receivedLabels;  // records sent with ops 51 and 52
+    // Interfaces asked for through QueryInterface, in order: "IcvProbeSystem", "IUnknown", ...
+    std::vector<std::string> queried;
 
     const std::vector<HostCall>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
@@ -143,6 +145,7 @@ private:
     }
 
     static bool IsRecordsOut(const Value& value);
+    static std::string PointedByte(const std::vector<Value>& values);
     Behaviour BehaviourFor(Service service, int slot) const;
 
     SystemObject* system_;

@@ -1,0 +1,230 @@
+// The element-tree builder and Parse: one pass over the tokens, an explicit stack of open start
+// tags instead of recursion, and repairs of unended elements and stray end tags.
+#include <vector>
+
+#include "xml/char_classes.h"
+#include "xml/detail.h"
+#include "xml/messages.h"
+#include "xml/xml_document.h"
+
+namespace xml {
+
+using detail::FormatMsg;
+using detail::Msg;
+
+struct CXmlDocument::OpenStack {
+    struct Entry {
+        Handle element;
+        int32_t nameStart;
+        int32_t nameLength;
+    };
+    std::vector<Entry> entries;
+};
+
+bool CXmlDocument::SetDocumentText(const char16_t* text) {
+    if (text != nullptr)
+        text_ = text;
+    else
+        text_.clear();
+    result_.clear();
+    return Parse();
+}
+
+bool CXmlDocument::SetDocumentText(const std::u16string& text) {
+    text_ = text;
+    result_.clear();
+    return Parse();
+}
+
+bool CXmlDocument::Parse() {
+    std::u16string kept = std::move(result_);
+    result_.clear();
+    ResetPosition();
+    saved_.reset();
+
+    used_ = 1;
+    Reserve(static_cast<int32_t>(text_.size() / 64 + 8));
+    freeList_ = 0;
+    Rec(0) = ElementRecord{};
+
+    if (text_.empty()) {
+        result_ = FormatMsg(Msg::kEmptyDocument);
+    } else {
+        TagScanner scanner;
+        scanner.text = text_.c_str();
+        scanner.flags = flags_;
+        Handle first = BuildElements(0, scanner);
+        Rec(0).length = static_cast<int32_t>(text_.size());
+        if (first == 0) {
+            result_ = FormatMsg(Msg::kNoRoot);
+        } else {
+            Rec(0).firstChild = first;
+            if (Rec(first).next != 0) result_ = FormatMsg(Msg::kRootSibling);
+        }
+    }
+    ResetPosition();
+    if (!kept.empty()) {
+        if (!result_.empty()) {
+            kept += u", ";
+            kept += result_;
+        }
+        result_ = std::move(kept);
+    }
+    return CheckWellFormed();
+}
+
+Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
+    result_.clear();
+    const char16_t* x = s.text;
+    const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
+    const uint32_t baseLevel = Rec(p).flags & ELEM_LEVEL_MASK;
+    Handle cur = p;
+    Handle first = 0;
+    uint32_t depth = 0;
+    OpenStack stack;
+    NodeToken token;
+
+    auto markError = [&](Handle at) {
+        Rec(p).flags |= ELEM_ILL_FORMED;
+        Rec(at).flags |= ELEM_BAD_CONTENT;
+    };
+
+    for (;;) {
+        // Character data produces no records: skip straight to the next markup.
+        int32_t pos = s.position;
+        while (!detail::Is(x[pos], detail::kMarkupStop)) ++pos;
+        s.position = pos;
+
+        int32_t type = NextToken(s, token);
+        if (type == NODE_ELEMENT) {
+            Handle h = AllocRecord();
+            if (first == 0) first = h;
+            ElementRecord& r = Rec(h);
+            ElementRecord& parent = Rec(cur);
+            r.next = 0;
+            r.parent = cur;
+            r.firstChild = 0;
+            uint32_t level = baseLevel + depth;
+            if (level > ELEM_LEVEL_MASK) level = ELEM_LEVEL_MASK;
+            if (parent.firstChild != 0) {
+                ElementRecord& f = Rec(parent.firstChild);
+                Rec(f.prev).next = h;
+                r.prev = f.prev;
+                f.prev = h;
+                r.flags = level;
+            } else {
+                parent.firstChild = h;
+                r.prev = h;
+                r.flags = ELEM_FIRST_CHILD | level;
+            }
+            r.start = token.start;
+            r.length = token.length;
+            r.tagLengths = static_cast<uint32_t>(token.length);
+            if (!(token.flags & TOKEN_EMPTY_ELEMENT)) {
+                ++depth;
+                cur = h;
+                stack.entries.push_back({h, token.nameStart, token.nameLength});
+            }
+        } else if (type == TOKEN_END_TAG) {
+            const char16_t* word = x + s.nameStart;
+            int32_t wordLength = s.nameEnd - s.nameStart + 1;
+            if (wordLength < 0) wordLength = 0;
+            int32_t found = -1;
+            for (int32_t i = static_cast<int32_t>(stack.entries.size()) - 1; i >= 0; --i) {
+                const auto& open = stack.entries[static_cast<size_t>(i)];
+                if (detail::WordMatchesName(word, wordLength, x + open.nameStart, open.nameLength,
+                                            ignoreCase)) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found < 0) {
+                markError(cur);
+                if (result_.empty())
+                    result_ = FormatMsg(Msg::kNoStartTag,
+                                        {std::u16string_view(word, static_cast<size_t>(wordLength)),
+                                         token.start});
+                continue;
+            }
+            Handle e = stack.entries[static_cast<size_t>(found)].element;
+            ElementRecord& r = Rec(e);
+            r.length = token.start + token.length - r.start;
+            r.SetEndTagLength(token.length);
+            int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
+            if (inner > 0) CloseUnended(stack, inner, p, token.start, s.nameStart, wordLength);
+            cur = Rec(e).parent;
+            --depth;
+            stack.entries.pop_back();
+            depth -= static_cast<uint32_t>(inner);
+        } else if (type == TOKEN_ERROR) {
+            markError(cur);
+            if (result_.empty()) result_ = token.text;
+        } else if (type == TOKEN_END_OF_TEXT) {
+            if (!stack.entries.empty())
+                CloseUnended(stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
+            break;
+        }
+    }
+    return first;
+}
+
+// Closes the innermost 'count' open elements as unended. Each spans its start tag only; its
+// children become its following siblings under the parent of the outermost one, in document
+// order, keeping their levels. Done in one pass so that every child is relinked once.
+void CXmlDocument::CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
+                                int32_t endNameStart, int32_t endNameLength) {
+    const char16_t* x = text_.c_str();
+    Rec(p).flags |= ELEM_ILL_FORMED;
+    const auto& innermost = stack.entries.back();
+    if (result_.empty()) {
+        std::u16string_view innerName(x + innermost.nameStart,
+                                      static_cast<size_t>(innermost.nameLength));
+        Handle e = innermost.element;
+        if (endStart < 0)
+            result_ = FormatMsg(Msg::kNotEnded, {innerName, Rec(e).start});
+        else
+            result_ = FormatMsg(Msg::kEndTagMismatch,
+                                {std::u16string_view(x + endNameStart,
+                                                     static_cast<size_t>(endNameLength)),
+                                 endStart + 1, innerName, Rec(e).start});
+    }
+
+    size_t outer = stack.entries.size() - static_cast<size_t>(count);
+    Handle outermost = stack.entries[outer].element;
+    Handle target = Rec(outermost).parent;
+    bool badContent = false;
+    Handle tail = outermost;
+    for (size_t i = outer; i < stack.entries.size(); ++i) {
+        Handle e = stack.entries[i].element;
+        // e is the tail of the rebuilt chain: its own children follow it.
+        ElementRecord& r = Rec(e);
+        r.SetEndTagLength(0);
+        r.flags |= ELEM_UNENDED;
+        r.length = r.StartTagLength();
+        if (r.flags & ELEM_BAD_CONTENT) {
+            badContent = true;
+            r.flags &= ~ELEM_BAD_CONTENT;
+        }
+        Handle child = r.firstChild;
+        r.firstChild = 0;
+        if (child != 0) {
+            Rec(child).flags &= ~ELEM_FIRST_CHILD;
+            Rec(child).prev = e;
+            r.next = child;
+            for (;;) {
+                ElementRecord& c = Rec(child);
+                c.parent = target;
+                tail = child;
+                if (c.next == 0) break;
+                child = c.next;
+            }
+        } else {
+            tail = e;
+        }
+    }
+    Rec(Rec(target).firstChild).prev = tail;
+    if (badContent) Rec(target).flags |= ELEM_BAD_CONTENT;
+    stack.entries.resize(outer);
+}
+
+}  // namespace xml

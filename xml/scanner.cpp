@@ -1,0 +1,276 @@
+// Scanner primitives shared by the parser, navigation and editing: whitespace, words, name
+// comparison, attributes and the decoding of references.
+#include "xml/char_classes.h"
+#include "xml/detail.h"
+#include "xml/xml_document.h"
+
+namespace xml {
+
+using detail::Is;
+using detail::IsSpace;
+
+namespace {
+
+char16_t FoldCase(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+    return c;
+}
+
+bool IsPathDelimiter(char16_t c) {
+    return c == u' ' || c == u'=' || c == u'/' || c == u'[' || c == u']';
+}
+
+// Reads a number the way the C library's strtol does: leading whitespace, a sign, for base 16 an
+// optional "0x", then digits up to the first other character. No digits reads as 0.
+int64_t ReadNumber(const char16_t* p, const char16_t* end, int base) {
+    while (p < end && IsSpace(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
+    if (base == 16 && end - p >= 3 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+        char16_t c = p[2];
+        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))
+            p += 2;
+    }
+    int64_t value = 0;
+    for (; p < end; ++p) {
+        int digit;
+        if (*p >= u'0' && *p <= u'9')
+            digit = *p - u'0';
+        else if (base == 16 && *p >= u'a' && *p <= u'f')
+            digit = *p - u'a' + 10;
+        else if (base == 16 && *p >= u'A' && *p <= u'F')
+            digit = *p - u'A' + 10;
+        else
+            break;
+        if (value < (int64_t{1} << 40)) value = value * base + digit;  // saturates far out of range
+    }
+    return negative ? -value : value;
+}
+
+// One word of an attribute scan: a quoted string or an unquoted run.
+struct AttrWord {
+    bool found = false;
+    bool quoted = false;
+    char16_t first = 0;
+};
+
+AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32_t& skipCount) {
+    AttrWord word;
+    const char16_t* x = s.text;
+    skipStart = s.position;
+    SkipWhitespace(x, s.position);
+    skipCount = s.position - skipStart;
+    int32_t p = s.position;
+    char16_t c = x[p];
+    if (c == 0) return word;
+    word.found = true;
+    if (c == u'"' || c == u'\'') {
+        int32_t q = p + 1;
+        while (x[q] != 0 && x[q] != c) ++q;
+        s.nameStart = p + 1;
+        s.nameEnd = q - 1;
+        s.flags |= SCAN_QUOTED;
+        s.position = x[q] != 0 ? q + 1 : q;
+        word.quoted = true;
+        word.first = c;
+        return word;
+    }
+    int32_t q = p;
+    if (afterEquals) {
+        while (x[q] != 0 && !IsSpace(x[q]) && x[q] != u'>') ++q;
+    } else {
+        while (!Is(x[q], detail::kAttrStop)) ++q;
+    }
+    if (q == p) ++q;  // an empty run is taken as one character
+    s.nameStart = p;
+    s.nameEnd = q - 1;
+    s.flags &= ~SCAN_QUOTED;
+    s.position = q;
+    word.first = c;
+    return word;
+}
+
+}  // namespace
+
+bool SkipWhitespace(const char16_t* text, int32_t& offset) {
+    while (IsSpace(text[offset])) ++offset;
+    return text[offset] != 0;
+}
+
+bool NextWord(TagScanner& s) {
+    const char16_t* x = s.text;
+    if (!SkipWhitespace(x, s.position)) {
+        s.nameStart = s.position;
+        s.nameEnd = s.position - 1;
+        return false;
+    }
+    int32_t p = s.position;
+    s.nameStart = p;
+    if (Is(x[p], detail::kWordStop)) {
+        ++p;
+    } else {
+        while (!Is(x[p], detail::kWordStop)) ++p;
+    }
+    s.nameEnd = p - 1;
+    s.position = p;
+    return true;
+}
+
+bool NameMatches(const TagScanner& s, const char16_t* name) {
+    if (name == nullptr) return false;
+    int32_t length = s.nameEnd - s.nameStart + 1;
+    return detail::WordMatchesName(s.text + s.nameStart, length < 0 ? 0 : length, name, -1,
+                                   (s.flags & DOC_IGNORE_CASE) != 0);
+}
+
+namespace detail {
+
+bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* name,
+                     int32_t nameLength, bool ignoreCase) {
+    // nameLength < 0: the name is terminated by a 0.
+    int32_t i = 0;
+    for (; i < wordLength; ++i) {
+        if (nameLength >= 0 ? i >= nameLength : name[i] == 0) return false;
+        if (ignoreCase ? FoldCase(word[i]) != FoldCase(name[i]) : word[i] != name[i]) return false;
+    }
+    if (nameLength >= 0 ? i == nameLength : name[i] == 0) return true;
+    return IsPathDelimiter(name[i]);
+}
+
+}  // namespace detail
+
+std::u16string TokenText(const TagScanner& s) {
+    if (s.nameEnd < s.nameStart) return {};
+    return std::u16string(s.text + s.nameStart, static_cast<size_t>(s.nameEnd - s.nameStart + 1));
+}
+
+std::u16string Unescape(const char16_t* text, int32_t length) {
+    std::u16string out;
+    if (text == nullptr) return out;
+    if (length < 0) {
+        length = 0;
+        while (text[length] != 0) ++length;
+    }
+    out.reserve(static_cast<size_t>(length));
+    const char16_t* end = text + length;
+    const char16_t* p = text;
+    while (p < end) {
+        const char16_t* run = p;
+        while (p < end && *p != u'&') ++p;
+        out.append(run, p);
+        if (p == end) break;
+        // p is at an '&'.
+        if (end - p >= 2 && p[1] == u'#') {
+            const char16_t* semi = nullptr;
+            for (const char16_t* q = p + 2; q < end && q <= p + 9; ++q)
+                if (*q == u';') {
+                    semi = q;
+                    break;
+                }
+            if (semi != nullptr) {
+                bool hex = p[2] == u'x';
+                int64_t cp = ReadNumber(p + (hex ? 3 : 2), semi, hex ? 16 : 10);
+                // Only scalar values decode; zero, negative numbers, surrogates and values past
+                // U+10FFFF stay as written.
+                if (cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                    if (cp > 0xFFFF) {
+                        out.push_back(static_cast<char16_t>(0xD800 | ((cp - 0x10000) >> 10)));
+                        out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+                    } else {
+                        out.push_back(static_cast<char16_t>(cp));
+                    }
+                    p = semi + 1;
+                    continue;
+                }
+            }
+            out.push_back(u'&');
+            ++p;
+            continue;
+        }
+        static constexpr struct {
+            const char16_t* name;
+            int32_t length;
+            char16_t value;
+        } kEntities[] = {{u"lt;", 3, u'<'},
+                         {u"amp;", 4, u'&'},
+                         {u"gt;", 3, u'>'},
+                         {u"apos;", 5, u'\''},
+                         {u"quot;", 5, u'"'}};
+        bool decoded = false;
+        for (const auto& e : kEntities) {
+            if (end - (p + 1) < e.length) continue;
+            if (std::char_traits<char16_t>::compare(p + 1, e.name, e.length) == 0) {
+                out.push_back(e.value);
+                p += 1 + e.length;
+                decoded = true;
+                break;
+            }
+        }
+        if (!decoded) {
+            out.push_back(u'&');
+            ++p;
+        }
+    }
+    return out;
+}
+
+bool FindAttribute(TagScanner& s, const char16_t* name, int32_t index) {
+    int32_t skipStart = 0;
+    int32_t skipCount = 0;
+    AttrWord tag = ReadAttrWord(s, false, skipStart, skipCount);
+    if (!tag.found) return false;
+
+    int32_t count = 0;
+    bool matched = false;  // by name: the attribute was found, its value may follow
+    bool afterEquals = false;
+    int32_t matchStart = 0, matchEnd = -1, matchSkip = 0;
+    auto ownName = [&]() {
+        // The attribute has no value: the result is its own name.
+        s.nameStart = matchStart;
+        s.nameEnd = matchEnd;
+        s.flags &= ~SCAN_QUOTED;
+        s.position = matchEnd + 1;
+        s.attributeStart = matchStart;
+        s.attributeSkip = matchSkip;
+        return true;
+    };
+    for (;;) {
+        AttrWord word = ReadAttrWord(s, afterEquals, skipStart, skipCount);
+        if (!word.found) return matched ? ownName() : false;
+        if (afterEquals) {
+            afterEquals = false;
+            if (matched) {
+                s.attributeStart = matchStart;
+                s.attributeSkip = matchSkip;
+                return true;
+            }
+            continue;
+        }
+        if (!word.quoted && word.first == u'=') {
+            afterEquals = true;
+            continue;
+        }
+        if (matched) return ownName();
+        if (!word.quoted && (word.first == u'>' || word.first == u'/' || word.first == u'?')) {
+            s.position = skipStart;
+            return false;
+        }
+        if (word.quoted) continue;
+        if (name != nullptr) {
+            if (NameMatches(s, name)) {
+                matched = true;
+                matchStart = s.nameStart;
+                matchEnd = s.nameEnd;
+                matchSkip = skipStart;
+            }
+        } else if (count == index) {
+            s.attributeStart = s.nameStart;
+            s.attributeSkip = skipStart;
+            return true;
+        }
+        ++count;
+    }
+}
+
+}  // namespace xml
