@@ -8,17 +8,19 @@
 namespace xml::detail {
 
 enum CharClass : uint8_t {
-    kSpace = 1,        // space, tab, line feed, carriage return
-    kTextStop = 2,     // '<', '>', 0: where a run of character data may end
-    kMarkupStop = 4,   // '<', 0: where the builder's skip over character data stops
-    kTagStop = 8,      // '"', '\'', '>', 0: what the start-tag scan has to look at
-    kNameEnd = 16,     // whitespace, '/', '>', 0: end of a tag name in the tokenizer
-    kWordStop = 32,    // whitespace, '<', '>', '=', '\\', '/', '?', '!', 0: end of a word
-    kNameStart = 64,   // 'A'-'Z', 'a'-'z', '_', ':', above U+0060: may follow '<' in a start tag
-    kAttrStop = 128,   // whitespace, '=', '>', '/', '?', 0: end of an unquoted attribute word
+    kSpace = 1,       // space, tab, line feed, carriage return
+    kTextStop = 2,    // '<', '>', 0: where a run of character data may end
+    kMarkupStop = 4,  // '<', 0: where the builder's skip over character data stops
+    kTagStop = 8,     // '"', '\'', '>', 0: what the start-tag scan has to look at
+    kNameEnd = 16,    // whitespace, '/', '>', 0: end of a tag name in the tokenizer
+    kWordStop = 32,   // whitespace, '<', '>', '=', '\\', '/', '?', '!', 0: end of a word
+    kNameStart = 64,  // 'A'-'Z', 'a'-'z', '_', ':', above U+0060: may follow '<' in a start tag
+    kAttrStop = 128,  // whitespace, '=', '>', '/', '?', 0: end of an unquoted attribute word
 };
 
-constexpr bool IsSpaceChar(unsigned c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool IsSpaceChar(unsigned c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 constexpr std::array<uint8_t, 129> BuildCharClasses() {
     std::array<uint8_t, 129> table{};
@@ -40,8 +42,14 @@ constexpr std::array<uint8_t, 129> BuildCharClasses() {
 
 inline constexpr std::array<uint8_t, 129> kCharClasses = BuildCharClasses();
 
-inline uint8_t ClassOf(char16_t c) { return kCharClasses[c < 0x80 ? c : 0x80]; }
-inline bool Is(char16_t c, uint8_t mask) { return (ClassOf(c) & mask) != 0; }
-inline bool IsSpace(char16_t c) { return IsSpaceChar(c); }
+inline uint8_t ClassOf(char16_t c) {
+    return kCharClasses[c < 0x80 ? c : 0x80];
+}
+inline bool Is(char16_t c, uint8_t mask) {
+    return (ClassOf(c) & mask) != 0;
+}
+inline bool IsSpace(char16_t c) {
+    return IsSpaceChar(c);
+}
 
 }  // namespace xml::detail

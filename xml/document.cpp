@@ -18,7 +18,8 @@ constexpr int32_t kSavedLast = 8;
 
 int32_t BucketOf(const char16_t* name) {
     uint32_t sum = 0;
-    for (const char16_t* p = name; *p != 0; ++p) sum += *p;
+    for (const char16_t* p = name; *p != 0; ++p)
+        sum += *p;
     return static_cast<int32_t>(sum % kSavedBuckets);
 }
 
@@ -30,11 +31,17 @@ uint32_t LevelBelow(uint32_t parentFlags) {
 
 }  // namespace
 
-CXmlDocument::CXmlDocument() { SetDocumentText(nullptr); }
+CXmlDocument::CXmlDocument() {
+    SetDocumentText(nullptr);
+}
 
-CXmlDocument::CXmlDocument(const char16_t* text) { SetDocumentText(text); }
+CXmlDocument::CXmlDocument(const char16_t* text) {
+    SetDocumentText(text);
+}
 
-CXmlDocument::CXmlDocument(const std::u16string& text) { SetDocumentText(text); }
+CXmlDocument::CXmlDocument(const std::u16string& text) {
+    SetDocumentText(text);
+}
 
 CXmlDocument::CXmlDocument(const CXmlDocument& other)
     : text_(other.text_),
@@ -75,10 +82,12 @@ CXmlDocument::CXmlDocument(const CXmlDocument& other)
             const auto& from = other.saved_[b];
             if (from.empty() || !(from[0].flags & kSavedInUse)) continue;
             size_t inUse = 0;
-            while (inUse < from.size() && (from[inUse].flags & kSavedInUse)) ++inUse;
+            while (inUse < from.size() && (from[inUse].flags & kSavedInUse))
+                ++inUse;
             auto& to = saved_[b];
             to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(inUse));
-            for (auto& entry : to) entry.flags &= ~kSavedLast;
+            for (auto& entry : to)
+                entry.flags &= ~kSavedLast;
             to.back().flags |= kSavedLast;
         }
     }
@@ -92,10 +101,13 @@ CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other) {
     return *this;
 }
 
-CXmlDocument::~CXmlDocument() { ClearIndex(); }
+CXmlDocument::~CXmlDocument() {
+    ClearIndex();
+}
 
 void CXmlDocument::ClearIndex() {
-    for (int32_t s = 0; s < segmentCapacity_; ++s) delete[] segments_[s];
+    for (int32_t s = 0; s < segmentCapacity_; ++s)
+        delete[] segments_[s];
     delete[] segments_;
     segments_ = nullptr;
     capacity_ = 0;
@@ -120,7 +132,8 @@ void CXmlDocument::Swap(CXmlDocument& other) noexcept {
     std::swap(segmentCapacity_, other.segmentCapacity_);
 }
 
-// --- Index ----------------------------------------------------------------------------------------
+// --- Index
+// ----------------------------------------------------------------------------------------
 
 bool CXmlDocument::Reserve(int32_t n) {
     if (n == 0) n = used_ + used_ / 2;
@@ -141,7 +154,8 @@ bool CXmlDocument::Reserve(int32_t n) {
             std::copy(segments_, segments_ + ((capacity_ - 1) >> 16) + 1, table.get());
     }
     std::unique_ptr<ElementRecord[]> fullLast;
-    if (last < newLast && filled < SEGMENT_RECORDS) fullLast.reset(new ElementRecord[SEGMENT_RECORDS]);
+    if (last < newLast && filled < SEGMENT_RECORDS)
+        fullLast.reset(new ElementRecord[SEGMENT_RECORDS]);
     std::unique_ptr<ElementRecord[]> segment(new ElementRecord[n - (newLast << 16)]);
 
     if (table) {
@@ -191,7 +205,8 @@ Handle CXmlDocument::FreeSubtree(Handle h) {
     Handle result = Rec(h).next;
     Handle cur = h;
     for (;;) {
-        while (Rec(cur).firstChild != 0) cur = Rec(cur).firstChild;
+        while (Rec(cur).firstChild != 0)
+            cur = Rec(cur).firstChild;
         // Every child of cur is freed (or it has none): free cur itself.
         for (;;) {
             if (cur == h) {
@@ -288,11 +303,13 @@ bool CXmlDocument::CheckWellFormed() const {
 int32_t CXmlDocument::ElementCount() const {
     if (capacity_ == 0) return 0;
     int32_t freeCount = 0;
-    for (Handle h = freeList_; h != 0 && freeCount < used_; h = Rec(h).next) ++freeCount;
+    for (Handle h = freeList_; h != 0 && freeCount < used_; h = Rec(h).next)
+        ++freeCount;
     return used_ - 1 - freeCount;
 }
 
-// --- Positions ------------------------------------------------------------------------------------
+// --- Positions
+// ------------------------------------------------------------------------------------
 
 Handle CXmlDocument::SetPosition(Handle parent, Handle main, Handle child) {
     // A handle that names no live record is stored as 0, so later reads stay in bounds.
@@ -315,7 +332,9 @@ void CXmlDocument::ResetMainPosition() {
     nodeType_ = nodeOffset_ = nodeLength_ = 0;
 }
 
-void CXmlDocument::ResetChildPosition() { child_ = 0; }
+void CXmlDocument::ResetChildPosition() {
+    child_ = 0;
+}
 
 bool CXmlDocument::SavePosition(const char16_t* name) {
     if (name == nullptr) return false;

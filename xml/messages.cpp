@@ -30,7 +30,8 @@ void AppendDecimal(std::u16string& out, int64_t n) {
         magnitude /= 10;
     } while (magnitude != 0);
     if (n < 0) out.push_back(u'-');
-    while (count > 0) out.push_back(digits[--count]);
+    while (count > 0)
+        out.push_back(digits[--count]);
 }
 
 std::u16string FormatMsg(Msg msg, std::initializer_list<MsgArg> args) {

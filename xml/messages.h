@@ -10,18 +10,18 @@
 namespace xml::detail {
 
 enum class Msg {
-    kIncorrect,          // "Incorrect %s at offset %d"
-    kUnterminated,       // "%s at offset %d unterminated"
-    kNoStartTag,         // "No start tag for end tag '%s' at offset %d"
-    kEndTagMismatch,     // "End tag '%s' at offset %d does not match start tag '%s' at offset %d"
-    kNotEnded,           // "Element '%s' at offset %d not ended"
-    kEmptyDocument,      // "Empty document"
-    kNoRoot,             // "No root element"
-    kRootSibling,        // "Root element has sibling"
-    kTooLong,            // "%s at offset %d too long"
-    kWideChars,          // "%s%d wide chars"
-    kBytesToWide,        // "%s%d bytes to %d wide chars"
-    kWideToBytes,        // "%d wide chars to %s%d bytes"
+    kIncorrect,       // "Incorrect %s at offset %d"
+    kUnterminated,    // "%s at offset %d unterminated"
+    kNoStartTag,      // "No start tag for end tag '%s' at offset %d"
+    kEndTagMismatch,  // "End tag '%s' at offset %d does not match start tag '%s' at offset %d"
+    kNotEnded,        // "Element '%s' at offset %d not ended"
+    kEmptyDocument,   // "Empty document"
+    kNoRoot,          // "No root element"
+    kRootSibling,     // "Root element has sibling"
+    kTooLong,         // "%s at offset %d too long"
+    kWideChars,       // "%s%d wide chars"
+    kBytesToWide,     // "%s%d bytes to %d wide chars"
+    kWideToBytes,     // "%d wide chars to %s%d bytes"
 };
 
 // One argument: a string or an integer.

@@ -21,7 +21,8 @@ std::u16string Inner(const std::u16string& text, int32_t offset, int32_t length,
 
 }  // namespace
 
-// --- Moves ----------------------------------------------------------------------------------------
+// --- Moves
+// ----------------------------------------------------------------------------------------
 
 // Next element in document order after h that is not inside h: h's next sibling, or the next
 // sibling of the nearest ancestor that has one.
@@ -117,7 +118,8 @@ Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_
                     s.position = Rec(cand).start + 1;
                     ok = FindAttribute(s, attr, -1);
                     int32_t q = pi + 1;
-                    while (q < close && path[q] != u'=') ++q;
+                    while (q < close && path[q] != u'=')
+                        ++q;
                     if (ok && q < close) {
                         // Compare decoded values: [@a=v], [@a='v'], [@a="v"].
                         int32_t v = q + 1;
@@ -125,7 +127,8 @@ Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_
                         if (path[v] == u'\'' || path[v] == u'"') {
                             char16_t quote = path[v++];
                             vEnd = v;
-                            while (vEnd < close && path[vEnd] != quote) ++vEnd;
+                            while (vEnd < close && path[vEnd] != quote)
+                                ++vEnd;
                         }
                         std::u16string wanted = Unescape(path + v, vEnd - v);
                         std::u16string have =
@@ -241,7 +244,8 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
         start = 0;
     }
     int32_t parentEnd = -1;
-    if (parent_ != 0) parentEnd = Rec(parent_).start + Rec(parent_).length - Rec(parent_).EndTagLength();
+    if (parent_ != 0)
+        parentEnd = Rec(parent_).start + Rec(parent_).length - Rec(parent_).EndTagLength();
 
     TagScanner s;
     s.text = text_.c_str();
@@ -283,7 +287,8 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
     }
 }
 
-// --- Reads ----------------------------------------------------------------------------------------
+// --- Reads
+// ----------------------------------------------------------------------------------------
 
 std::u16string CXmlDocument::GetTagName(Handle h) const {
     if (h == 0 || !IsLive(h)) return {};
@@ -418,7 +423,8 @@ bool CXmlDocument::ReadAttributeOf(Handle h, const char16_t* name, std::u16strin
     if (name == nullptr) return false;
     TagScanner s;
     if (!AttributeScanner(h, s) || !FindAttribute(s, name, -1)) return false;
-    if (value != nullptr) *value = Unescape(s.text + s.nameStart, std::max(0, s.nameEnd - s.nameStart + 1));
+    if (value != nullptr)
+        *value = Unescape(s.text + s.nameStart, std::max(0, s.nameEnd - s.nameStart + 1));
     return true;
 }
 
@@ -483,7 +489,8 @@ std::u16string CXmlDocument::ElementPath(Handle h) const {
         parts.push_back(std::move(part));
     }
     std::u16string path;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) path += *it;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        path += *it;
     return path;
 }
 
@@ -495,11 +502,20 @@ bool CXmlDocument::NodeRange(int32_t& offset, int32_t& length, int32_t* innerOff
         length = nodeLength_;
         int32_t skip = 0, trim = 0;
         switch (nodeType_) {
-            case NODE_COMMENT: skip = 4, trim = 3; break;
-            case NODE_PI: skip = 2, trim = 2; break;
-            case NODE_CDATA: skip = 9, trim = 3; break;
-            case NODE_LONE_END_TAG: skip = 2, trim = 1; break;
-            default: break;
+            case NODE_COMMENT:
+                skip = 4, trim = 3;
+                break;
+            case NODE_PI:
+                skip = 2, trim = 2;
+                break;
+            case NODE_CDATA:
+                skip = 9, trim = 3;
+                break;
+            case NODE_LONE_END_TAG:
+                skip = 2, trim = 1;
+                break;
+            default:
+                break;
         }
         io = offset + skip;
         il = std::max(0, length - skip - trim);
@@ -522,7 +538,8 @@ bool CXmlDocument::AttributeRange(const char16_t* name, int32_t& nameOffset, int
                                   int32_t* valueOffset, int32_t* valueLength) const {
     TagScanner s;
     if (name == nullptr || !AttributeScanner(main_, s) || !FindAttribute(s, name, -1)) return false;
-    int32_t valueEnd = s.nameEnd + 1 + ((s.flags & SCAN_QUOTED) && s.text[s.nameEnd + 1] != 0 ? 1 : 0);
+    int32_t valueEnd =
+        s.nameEnd + 1 + ((s.flags & SCAN_QUOTED) && s.text[s.nameEnd + 1] != 0 ? 1 : 0);
     nameOffset = s.attributeStart;
     length = valueEnd - s.attributeStart;
     if (valueOffset != nullptr) *valueOffset = s.nameStart;

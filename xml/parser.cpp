@@ -92,7 +92,8 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
     for (;;) {
         // Character data produces no records: skip straight to the next markup.
         int32_t pos = s.position;
-        while (!detail::Is(x[pos], detail::kMarkupStop)) ++pos;
+        while (!detail::Is(x[pos], detail::kMarkupStop))
+            ++pos;
         s.position = pos;
 
         int32_t type = NextToken(s, token);
@@ -141,9 +142,9 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (found < 0) {
                 markError(cur);
                 if (result_.empty())
-                    result_ = FormatMsg(Msg::kNoStartTag,
-                                        {std::u16string_view(word, static_cast<size_t>(wordLength)),
-                                         token.start});
+                    result_ = FormatMsg(
+                        Msg::kNoStartTag,
+                        {std::u16string_view(word, static_cast<size_t>(wordLength)), token.start});
                 continue;
             }
             Handle e = stack.entries[static_cast<size_t>(found)].element;
@@ -183,10 +184,10 @@ void CXmlDocument::CloseUnended(OpenStack& stack, int32_t count, Handle p, int32
         if (endStart < 0)
             result_ = FormatMsg(Msg::kNotEnded, {innerName, Rec(e).start});
         else
-            result_ = FormatMsg(Msg::kEndTagMismatch,
-                                {std::u16string_view(x + endNameStart,
-                                                     static_cast<size_t>(endNameLength)),
-                                 endStart + 1, innerName, Rec(e).start});
+            result_ = FormatMsg(
+                Msg::kEndTagMismatch,
+                {std::u16string_view(x + endNameStart, static_cast<size_t>(endNameLength)),
+                 endStart + 1, innerName, Rec(e).start});
     }
 
     size_t outer = stack.entries.size() - static_cast<size_t>(count);

@@ -24,7 +24,8 @@ bool IsPathDelimiter(char16_t c) {
 // Reads a number the way the C library's strtol does: leading whitespace, a sign, for base 16 an
 // optional "0x", then digits up to the first other character. No digits reads as 0.
 int64_t ReadNumber(const char16_t* p, const char16_t* end, int base) {
-    while (p < end && IsSpace(*p)) ++p;
+    while (p < end && IsSpace(*p))
+        ++p;
     bool negative = false;
     if (p < end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
     if (base == 16 && end - p >= 3 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
@@ -67,7 +68,8 @@ AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32
     word.found = true;
     if (c == u'"' || c == u'\'') {
         int32_t q = p + 1;
-        while (x[q] != 0 && x[q] != c) ++q;
+        while (x[q] != 0 && x[q] != c)
+            ++q;
         s.nameStart = p + 1;
         s.nameEnd = q - 1;
         s.flags |= SCAN_QUOTED;
@@ -78,9 +80,11 @@ AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32
     }
     int32_t q = p;
     if (afterEquals) {
-        while (x[q] != 0 && !IsSpace(x[q]) && x[q] != u'>') ++q;
+        while (x[q] != 0 && !IsSpace(x[q]) && x[q] != u'>')
+            ++q;
     } else {
-        while (!Is(x[q], detail::kAttrStop)) ++q;
+        while (!Is(x[q], detail::kAttrStop))
+            ++q;
     }
     if (q == p) ++q;  // an empty run is taken as one character
     s.nameStart = p;
@@ -94,7 +98,8 @@ AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32
 }  // namespace
 
 bool SkipWhitespace(const char16_t* text, int32_t& offset) {
-    while (IsSpace(text[offset])) ++offset;
+    while (IsSpace(text[offset]))
+        ++offset;
     return text[offset] != 0;
 }
 
@@ -110,7 +115,8 @@ bool NextWord(TagScanner& s) {
     if (Is(x[p], detail::kWordStop)) {
         ++p;
     } else {
-        while (!Is(x[p], detail::kWordStop)) ++p;
+        while (!Is(x[p], detail::kWordStop))
+            ++p;
     }
     s.nameEnd = p - 1;
     s.position = p;
@@ -150,14 +156,16 @@ std::u16string Unescape(const char16_t* text, int32_t length) {
     if (text == nullptr) return out;
     if (length < 0) {
         length = 0;
-        while (text[length] != 0) ++length;
+        while (text[length] != 0)
+            ++length;
     }
     out.reserve(static_cast<size_t>(length));
     const char16_t* end = text + length;
     const char16_t* p = text;
     while (p < end) {
         const char16_t* run = p;
-        while (p < end && *p != u'&') ++p;
+        while (p < end && *p != u'&')
+            ++p;
         out.append(run, p);
         if (p == end) break;
         // p is at an '&'.

@@ -38,7 +38,8 @@ int32_t Unterminated(TagScanner& s, NodeToken& t, const char16_t* what, int32_t 
 }
 
 int32_t TextEnd(const char16_t* x, int32_t from) {
-    while (x[from] != 0) ++from;
+    while (x[from] != 0)
+        ++from;
     return from;
 }
 
@@ -46,7 +47,8 @@ int32_t TextEnd(const char16_t* x, int32_t from) {
 // that does not itself follow an '='. Characters before 'low' were not tracked.
 bool OpensValue(const char16_t* x, int32_t q, int32_t low) {
     int32_t k = q - 1;
-    while (k >= low && IsSpace(x[k])) --k;
+    while (k >= low && IsSpace(x[k]))
+        --k;
     if (k < low || x[k] != u'=') return false;
     return k - 1 < low || x[k - 1] != u'=';
 }
@@ -58,10 +60,12 @@ int32_t ScanQuotedTag(const char16_t* x, int32_t from, int32_t low, bool stopAtL
     int32_t j = from;
     for (;;) {
         if (stopAtLt) {
-            while (!Is(x[j], detail::kTagStop) && x[j] != u'<') ++j;
+            while (!Is(x[j], detail::kTagStop) && x[j] != u'<')
+                ++j;
             if (x[j] == u'<') return -j - 2;
         } else {
-            while (!Is(x[j], detail::kTagStop)) ++j;
+            while (!Is(x[j], detail::kTagStop))
+                ++j;
         }
         char16_t c = x[j];
         if (c == u'>') return j;
@@ -69,7 +73,8 @@ int32_t ScanQuotedTag(const char16_t* x, int32_t from, int32_t low, bool stopAtL
         if (OpensValue(x, j, low)) {
             ++j;
             // A '<' ends a rejected token even inside quotes.
-            while (x[j] != c && x[j] != 0 && !(stopAtLt && x[j] == u'<')) ++j;
+            while (x[j] != c && x[j] != 0 && !(stopAtLt && x[j] == u'<'))
+                ++j;
             if (x[j] == 0) return -1;
             if (x[j] == u'<') return -j - 2;
         }
@@ -136,7 +141,8 @@ int32_t DocumentType(TagScanner& s, NodeToken& t) {
             end = ScanQuotedTag(x, j + 2, j + 2, false);
         } else if (c1 == u'/') {
             end = j + 2;
-            while (x[end] != 0 && x[end] != u'>') ++end;
+            while (x[end] != 0 && x[end] != u'>')
+                ++end;
             if (x[end] == 0) end = -1;
         } else if (c1 == u'?') {
             end = ScanTerminator(x, j + 2, u'?', 2);
@@ -195,19 +201,22 @@ int32_t NextToken(TagScanner& s, NodeToken& t) {
     if (c != u'<') {
         int32_t i = st;
         if (IsSpace(c)) {
-            while (IsSpace(x[i])) ++i;
+            while (IsSpace(x[i]))
+                ++i;
             if (x[i] == u'<' || x[i] == 0) return Finish(s, t, NODE_WHITESPACE, i - 1);
         }
         // The character that starts the text is taken as it is, even a '>'.
         ++i;
-        while (!Is(x[i], detail::kTextStop)) ++i;
+        while (!Is(x[i], detail::kTextStop))
+            ++i;
         return Finish(s, t, NODE_TEXT, x[i] == u'>' ? i : i - 1);
     }
 
     char16_t c1 = x[st + 1];
     if (Is(c1, detail::kNameStart)) {
         int32_t nameEnd = st + 1;
-        while (!Is(x[nameEnd], detail::kNameEnd)) ++nameEnd;
+        while (!Is(x[nameEnd], detail::kNameEnd))
+            ++nameEnd;
         int32_t end = ScanQuotedTag(x, st + 2, st + 2, false);
         if (end < 0 || x[nameEnd] == 0) return Unterminated(s, t, u"Element tag", TextEnd(x, st));
         t.nameStart = st + 1;
@@ -230,9 +239,11 @@ int32_t NextToken(TagScanner& s, NodeToken& t) {
             return Unterminated(s, t, u"tag", st + 1);
         case u'/': {
             int32_t nameEnd = st + 2;
-            while (!Is(x[nameEnd], detail::kNameEnd)) ++nameEnd;
+            while (!Is(x[nameEnd], detail::kNameEnd))
+                ++nameEnd;
             int32_t end = nameEnd;
-            while (x[end] != 0 && x[end] != u'>') ++end;
+            while (x[end] != 0 && x[end] != u'>')
+                ++end;
             if (x[end] == 0) return Unterminated(s, t, u"Element end tag", end);
             s.nameStart = st + 2;
             s.nameEnd = nameEnd - 1;
@@ -244,7 +255,8 @@ int32_t NextToken(TagScanner& s, NodeToken& t) {
         }
         case u'?': {
             int32_t nameEnd = st + 2;
-            while (!Is(x[nameEnd], detail::kNameEnd)) ++nameEnd;
+            while (!Is(x[nameEnd], detail::kNameEnd))
+                ++nameEnd;
             int32_t end = ScanTerminator(x, st + 2, u'?', 2);
             if (end < 0) return Unterminated(s, t, u"Processing instruction", TextEnd(x, st));
             t.nameStart = st + 2;

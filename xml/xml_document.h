@@ -23,9 +23,9 @@ inline constexpr uint32_t DOC_IGNORE_CASE = 8;  // names and path segments compa
 
 // Element flags (the low 16 bits hold the nesting level).
 inline constexpr uint32_t ELEM_LEVEL_MASK = 0xFFFF;
-inline constexpr uint32_t ELEM_DELETED = 0x20000;      // on the free list (flags exactly this)
-inline constexpr uint32_t ELEM_FIRST_CHILD = 0x80000;  // first child of its parent
-inline constexpr uint32_t ELEM_UNENDED = 0x100000;     // has no end tag
+inline constexpr uint32_t ELEM_DELETED = 0x20000;       // on the free list (flags exactly this)
+inline constexpr uint32_t ELEM_FIRST_CHILD = 0x80000;   // first child of its parent
+inline constexpr uint32_t ELEM_UNENDED = 0x100000;      // has no end tag
 inline constexpr uint32_t ELEM_BAD_CONTENT = 0x200000;  // content holds ill-formed markup
 inline constexpr uint32_t ELEM_ILL_FORMED = 0x800000;   // a parse under this record met an error
 
@@ -84,9 +84,9 @@ struct TagScanner {
     int32_t nameEnd = -1;   // its last character (nameEnd < nameStart: empty)
     int32_t position = 0;   // where the next scan starts
     const char16_t* text = nullptr;
-    uint32_t flags = 0;           // document flags, plus SCAN_QUOTED from FindAttribute
-    int32_t attributeStart = 0;   // FindAttribute: offset of the attribute's name
-    int32_t attributeSkip = 0;    // FindAttribute: where the whitespace before that name begins
+    uint32_t flags = 0;          // document flags, plus SCAN_QUOTED from FindAttribute
+    int32_t attributeStart = 0;  // FindAttribute: offset of the attribute's name
+    int32_t attributeSkip = 0;   // FindAttribute: where the whitespace before that name begins
 };
 
 // One token of NextToken.
@@ -94,15 +94,15 @@ struct NodeToken {
     int32_t type = 0;
     int32_t start = 0;
     int32_t length = 0;
-    uint32_t flags = 0;         // TOKEN_EMPTY_ELEMENT
-    int32_t nameStart = 0;      // start tag, processing instruction: the name's offset ...
-    int32_t nameLength = 0;     // ... and length (the name is not copied)
-    std::u16string text;        // rejected token: its message
+    uint32_t flags = 0;      // TOKEN_EMPTY_ELEMENT
+    int32_t nameStart = 0;   // start tag, processing instruction: the name's offset ...
+    int32_t nameLength = 0;  // ... and length (the name is not copied)
+    std::u16string text;     // rejected token: its message
 };
 
 // Scanner primitives (scanner.cpp).
 bool SkipWhitespace(const char16_t* text, int32_t& offset);  // true unless it stopped at the 0
-bool NextWord(TagScanner& scanner);  // false at the end of the text
+bool NextWord(TagScanner& scanner);                          // false at the end of the text
 bool NameMatches(const TagScanner& scanner, const char16_t* name);
 std::u16string TokenText(const TagScanner& scanner);
 // Decodes entity and character references; length -1 means up to the terminating 0.

@@ -1,0 +1,208 @@
+// xmltool: checks, queries and re-encodes XML files with the engine.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xml/xml_document.h"
+
+using xml::CXmlDocument;
+
+namespace {
+
+const char kUsage[] =
+    "usage: xmltool VERB ARGUMENTS...\n"
+    "\n"
+    "  check FILE...              report each file as well-formed or with its first error;\n"
+    "                             exit 1 if any file is not well-formed or cannot be read\n"
+    "  count FILE                 print the number of elements in the file's index\n"
+    "  find FILE PATH             print the path and text of every element the path finds,\n"
+    "                             one per line (PATH as in /r/a[2], //item[@id='7'], a/b)\n"
+    "  attr FILE PATH NAME        print attribute NAME of the first element PATH finds\n"
+    "  markup FILE PATH           print the markup of the first element PATH finds\n"
+    "  nodes FILE                 list the top-level nodes: type, offset, length, name\n"
+    "  recode FILE OUT ENCODING   write FILE to OUT as utf-8, utf-8-bom or utf-16le\n"
+    "  --help                     show this text\n"
+    "\n"
+    "Files are read as UTF-16LE (with byte-order mark) or UTF-8 (with or without one).\n"
+    "Exit status: 0 success, 1 not found / not well-formed / unreadable, 2 usage error.\n";
+
+void Print(const std::u16string& text) {
+    std::string bytes = xml::U16ToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void PrintLine(const std::u16string& text) {
+    Print(text);
+    std::fputc('\n', stdout);
+}
+
+std::u16string Arg(const char* s) {
+    return xml::Utf8ToU16(s);
+}
+
+int Check(int argc, char** argv) {
+    int status = 0;
+    for (int i = 0; i < argc; ++i) {
+        CXmlDocument doc;
+        std::u16string path = Arg(argv[i]);
+        bool wellFormed = doc.LoadFile(path.c_str());
+        std::printf("%s: ", argv[i]);
+        if (wellFormed) {
+            std::printf("well-formed\n");
+        } else {
+            PrintLine(doc.GetResultText());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+// Reads the file; false (with the error printed) when it cannot be read.
+bool Read(CXmlDocument& doc, const char* file) {
+    std::u16string path = Arg(file);
+    std::u16string text, summary;
+    uint32_t flags = 0;
+    if (!xml::ReadTextFile(path.c_str(), text, &summary, &flags)) {
+        std::fprintf(stderr, "%s: %s\n", file, xml::U16ToUtf8(summary).c_str());
+        return false;
+    }
+    doc.SetFlags(flags);
+    doc.SetDocumentText(text);
+    return true;
+}
+
+int Count(const char* file) {
+    CXmlDocument doc;
+    if (!Read(doc, file)) return 1;
+    std::printf("%d\n", doc.ElementCount());
+    return 0;
+}
+
+int Find(const char* file, const char* pathArg) {
+    CXmlDocument doc;
+    if (!Read(doc, file)) return 1;
+    std::u16string path = Arg(pathArg);
+    int found = 0;
+    int32_t lastStart = -1;
+    while (doc.FindElement(path.c_str())) {
+        xml::Handle h = doc.MainPosition();
+        // An absolute path finds the same element again: stop once the search no longer moves on.
+        if (doc.Record(h)->start <= lastStart) break;
+        lastStart = doc.Record(h)->start;
+        Print(doc.ElementPath(h));
+        std::fputc('\t', stdout);
+        PrintLine(doc.GetElementText());
+        ++found;
+    }
+    return found > 0 ? 0 : 1;
+}
+
+int Attr(const char* file, const char* pathArg, const char* nameArg) {
+    CXmlDocument doc;
+    if (!Read(doc, file)) return 1;
+    std::u16string path = Arg(pathArg), name = Arg(nameArg);
+    std::u16string value;
+    if (!doc.FindElement(path.c_str()) || !doc.ReadAttribute(name.c_str(), value)) return 1;
+    PrintLine(value);
+    return 0;
+}
+
+int Markup(const char* file, const char* pathArg) {
+    CXmlDocument doc;
+    if (!Read(doc, file)) return 1;
+    std::u16string path = Arg(pathArg);
+    if (!doc.FindElement(path.c_str())) return 1;
+    Print(doc.GetMarkup());
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+const char* NodeName(int32_t type) {
+    switch (type) {
+        case xml::NODE_ELEMENT:
+            return "element";
+        case xml::NODE_TEXT:
+            return "text";
+        case xml::NODE_WHITESPACE:
+            return "whitespace";
+        case xml::NODE_CDATA:
+            return "cdata";
+        case xml::NODE_PI:
+            return "pi";
+        case xml::NODE_COMMENT:
+            return "comment";
+        case xml::NODE_DOCTYPE:
+            return "doctype";
+        case xml::NODE_LONE_END_TAG:
+            return "lone-end-tag";
+        case xml::NODE_ERROR:
+            return "error";
+        default:
+            return "?";
+    }
+}
+
+int Nodes(const char* file) {
+    CXmlDocument doc;
+    if (!Read(doc, file)) return 1;
+    doc.ResetPosition();
+    for (int32_t type; (type = doc.NextNode(0)) != 0;) {
+        int32_t offset = 0, length = 0;
+        doc.NodeRange(offset, length);
+        std::printf("%s\t%d\t%d\t", NodeName(type), offset, length);
+        PrintLine(doc.GetName());
+    }
+    return 0;
+}
+
+int Recode(const char* file, const char* out, const char* encoding) {
+    uint32_t flags;
+    if (std::strcmp(encoding, "utf-8") == 0)
+        flags = 0;
+    else if (std::strcmp(encoding, "utf-8-bom") == 0)
+        flags = xml::DOC_UTF8_BOM;
+    else if (std::strcmp(encoding, "utf-16le") == 0)
+        flags = xml::DOC_UTF16;
+    else {
+        std::fprintf(stderr, "xmltool: unknown encoding '%s'\n", encoding);
+        return 2;
+    }
+    std::u16string in = Arg(file), to = Arg(out), text, summary;
+    if (!xml::ReadTextFile(in.c_str(), text, &summary, nullptr)) {
+        std::fprintf(stderr, "%s: %s\n", file, xml::U16ToUtf8(summary).c_str());
+        return 1;
+    }
+    if (!xml::WriteTextFile(to.c_str(), text, &summary, &flags)) {
+        std::fprintf(stderr, "%s: %s\n", out, xml::U16ToUtf8(summary).c_str());
+        return 1;
+    }
+    std::printf("%s: ", out);
+    PrintLine(summary);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string verb = argv[1];
+    int n = argc - 2;
+    char** args = argv + 2;
+    if (verb == "--help" || verb == "-h" || verb == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (verb == "check" && n >= 1) return Check(n, args);
+    if (verb == "count" && n == 1) return Count(args[0]);
+    if (verb == "find" && n == 2) return Find(args[0], args[1]);
+    if (verb == "attr" && n == 3) return Attr(args[0], args[1], args[2]);
+    if (verb == "markup" && n == 2) return Markup(args[0], args[1]);
+    if (verb == "nodes" && n == 1) return Nodes(args[0]);
+    if (verb == "recode" && n == 3) return Recode(args[0], args[1], args[2]);
+    std::fprintf(stderr, "xmltool: bad arguments for '%s'\n%s", verb.c_str(), kUsage);
+    return 2;
+}
