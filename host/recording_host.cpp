@@ -609,9 +609,7 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
             if (!*out || !giveOuts) continue;
             **out = platform::AllocBstr(outText);
             call.outs.push_back(Quote(outText));
-        } else if (!giveOuts || i == 0) {
-            continue;
-        } else {
+        } else if (IsRecordsOut(v) && giveOuts && i > 0) {
             LONG* count = std::get<LONG*>(values[i - 1]);
             std::size_t n = 0;
             if (auto* r26 = std::get_if<Record26Wire**>(&v)) {
