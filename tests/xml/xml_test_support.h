@@ -25,7 +25,9 @@ inline void PrintTo(const Extent& e, std::ostream* os) {
     *os << "{" << e.start << ", " << e.length << ", " << e.startTag << ", " << e.endTag << "}";
 }
 
-inline std::string Narrow(const std::u16string& s) { return U16ToUtf8(s); }
+inline std::string Narrow(const std::u16string& s) {
+    return U16ToUtf8(s);
+}
 
 // Checks the index against the text and itself: every live element is reached exactly once from
 // the document record through child and sibling links, each first child's previous link names
@@ -59,7 +61,8 @@ inline int32_t CheckIndex(const CXmlDocument& doc) {
             h = r->firstChild;
             continue;
         }
-        while (h != 0 && doc.Record(h)->next == 0) h = doc.Record(h)->parent;
+        while (h != 0 && doc.Record(h)->next == 0)
+            h = doc.Record(h)->parent;
         if (h != 0) h = doc.Record(h)->next;
     }
     EXPECT_EQ(count, doc.ElementCount());

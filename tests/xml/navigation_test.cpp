@@ -1,0 +1,243 @@
+#include "tests/xml/xml_test_support.h"
+
+namespace xml {
+namespace {
+
+using testing::Narrow;
+
+constexpr const char16_t* kSample = u"<r><a/><b/><a id='2'/></r>";
+
+struct Positions {
+    Handle parent, main, child;
+    bool operator==(const Positions&) const = default;
+};
+
+Positions PositionsOf(const CXmlDocument& doc) {
+    return {doc.ParentPosition(), doc.MainPosition(), doc.ChildPosition()};
+}
+
+void PrintTo(const Positions& p, std::ostream* os) {
+    *os << "{" << p.parent << ", " << p.main << ", " << p.child << "}";
+}
+
+// r = 1, a = 2, b = 3, a[2] = 4.
+TEST(FindElement, PathsFromInsideTheRoot) {
+    const struct {
+        const char16_t* path;
+        bool found;
+        Handle main;
+    } rows[] = {
+        {u"a", true, 2},
+        {u"a[2]", true, 4},
+        {u"a[3]", false, 0},
+        {u"a[@id='2']", true, 4},
+        {u"a[@id=\"2\"]", true, 4},
+        {u"a[@id=2]", true, 4},
+        {u"a[@id]", true, 4},
+        {u"a[@id='3']", false, 0},
+        {u"b[@id]", false, 0},
+        {u"*", true, 2},
+        {u"", true, 2},
+        {u"c", false, 0},
+        {u"/r/b", true, 3},
+        {u"/r/a[2]", true, 4},
+        {u"//b", true, 3},
+        {u"/x/b", false, 0},
+        {u"//r/a", false, 0},
+        {u"a[@id=2]x", true, 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.path));
+        CXmlDocument doc(kSample);
+        doc.SetPosition(1, 0, 0);  // inside r, before its first child
+        EXPECT_EQ(doc.FindElement(row.path), row.found);
+        EXPECT_EQ(PositionsOf(doc), (Positions{1, row.found ? row.main : 0, 0}));
+    }
+}
+
+TEST(FindElement, RepeatedSearchMovesOnAndStopsAtTheEnd) {
+    CXmlDocument doc(kSample);
+    doc.SetPosition(1, 0, 0);
+    EXPECT_TRUE(doc.FindElement(u"a"));
+    EXPECT_EQ(doc.MainPosition(), 2);
+    EXPECT_TRUE(doc.FindElement(u"a"));
+    EXPECT_EQ(doc.MainPosition(), 4);
+    EXPECT_FALSE(doc.FindElement(u"a"));
+    EXPECT_EQ(doc.MainPosition(), 4);
+
+    // From the top level: a descendant search reaches into r, an absolute one lands under r.
+    doc.ResetPosition();
+    EXPECT_TRUE(doc.FindElement(u"//b"));
+    EXPECT_EQ(PositionsOf(doc), (Positions{1, 3, 0}));
+    doc.ResetPosition();
+    EXPECT_TRUE(doc.FindElement(u"*"));
+    EXPECT_EQ(PositionsOf(doc), (Positions{0, 1, 0}));
+}
+
+TEST(FindElement, ChildPredicateAndDecodedValues) {
+    CXmlDocument doc(u"<r><i k='a&amp;b'><n/></i><i k='x'><m/></i></r>");
+    doc.SetPosition(1, 0, 0);
+    EXPECT_TRUE(doc.FindElement(u"i[m]"));
+    EXPECT_EQ(doc.MainPosition(), 4);
+    doc.SetPosition(1, 0, 0);
+    EXPECT_TRUE(doc.FindElement(u"i[@k='a&amp;b']"));
+    EXPECT_EQ(doc.MainPosition(), 2);
+    doc.SetPosition(1, 0, 0);
+    EXPECT_FALSE(doc.FindElement(u"i[@k='a&b;']"));
+}
+
+TEST(FindElement, IgnoreCaseAppliesToSegments) {
+    CXmlDocument doc;
+    doc.SetFlags(DOC_IGNORE_CASE);
+    doc.SetDocumentText(u"<Root><Item/></Root>");
+    EXPECT_TRUE(doc.FindElement(u"/root/ITEM"));
+    EXPECT_EQ(doc.MainPosition(), 2);
+}
+
+TEST(Moves, ChildEnterLeaveAndPrevious) {
+    CXmlDocument doc(kSample);
+    EXPECT_TRUE(doc.FindChildElement(u"b"));  // first moves to the root
+    EXPECT_EQ(PositionsOf(doc), (Positions{0, 1, 3}));
+    EXPECT_FALSE(doc.FindChildElement(u"b"));
+    EXPECT_EQ(PositionsOf(doc), (Positions{0, 1, 3}));
+    EXPECT_TRUE(doc.EnterElement());
+    EXPECT_EQ(PositionsOf(doc), (Positions{1, 3, 0}));
+    EXPECT_TRUE(doc.FindPrevElement(u"a"));
+    EXPECT_EQ(doc.MainPosition(), 2);
+    EXPECT_FALSE(doc.FindPrevElement(nullptr));
+    EXPECT_TRUE(doc.LeaveElement());
+    EXPECT_EQ(PositionsOf(doc), (Positions{0, 1, 2}));
+    EXPECT_FALSE(doc.LeaveElement());
+    EXPECT_FALSE(doc.FindPrevChildElement(nullptr));  // a is the first child
+    doc.ResetChildPosition();
+    EXPECT_TRUE(doc.FindPrevChildElement(nullptr));
+    EXPECT_EQ(doc.ChildPosition(), 4);  // from 0: the last child
+    EXPECT_TRUE(doc.FindPrevChildElement(u"b"));
+    EXPECT_EQ(doc.ChildPosition(), 3);
+
+    CXmlDocument empty(u"<!-- nothing -->");
+    EXPECT_FALSE(empty.FindChildElement(u"a"));
+    EXPECT_EQ(PositionsOf(empty), (Positions{0, 0, 0}));
+}
+
+TEST(NextNode, StepsThroughTheLevel) {
+    CXmlDocument doc(u"<r>x<!--c--><a/></r>");
+    doc.SetPosition(1, 0, 0);
+    EXPECT_EQ(doc.NextNode(0), NODE_TEXT);
+    EXPECT_EQ(doc.GetName(), u"#text");
+    EXPECT_EQ(doc.NextNode(0), NODE_COMMENT);
+    EXPECT_EQ(doc.GetElementText(), u"c");
+    EXPECT_FALSE(doc.EnterElement());
+    EXPECT_EQ(doc.NextNode(0), NODE_ELEMENT);
+    EXPECT_EQ(doc.MainPosition(), 2);
+    EXPECT_EQ(doc.NextNode(0), 0);
+    EXPECT_EQ(doc.MainPosition(), 2);
+}
+
+TEST(NextNode, MasksSkipTypesAndElementsWhole) {
+    CXmlDocument doc(
+        u"<?xml version='1.0'?>\n<!DOCTYPE r>\n<r><a><!--in--></a><!--out--></b>?</r>");
+    const struct {
+        int32_t mask;
+        std::vector<int32_t> types;
+        std::vector<std::u16string> names;
+    } rows[] = {
+        {0,
+         {NODE_PI, NODE_WHITESPACE, NODE_DOCTYPE, NODE_WHITESPACE, NODE_ELEMENT},
+         {u"xml", u"#text", u"r", u"#text", u"r"}},
+        {NODE_COMMENT | NODE_DOCTYPE, {NODE_DOCTYPE}, {u"r"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mask);
+        doc.ResetPosition();
+        for (size_t i = 0; i < row.types.size(); ++i) {
+            EXPECT_EQ(doc.NextNode(row.mask), row.types[i]);
+            EXPECT_EQ(doc.GetName(), row.names[i]);
+        }
+        EXPECT_EQ(doc.NextNode(row.mask), 0);
+    }
+    // Inside r: the comment inside a is not seen; a lone end tag and text follow.
+    doc.SetPosition(1, 0, 0);
+    EXPECT_EQ(doc.NextNode(NODE_COMMENT | NODE_LONE_END_TAG | NODE_TEXT), NODE_COMMENT);
+    EXPECT_EQ(doc.GetElementText(), u"out");
+    EXPECT_EQ(doc.MainPosition(), 2);
+    EXPECT_EQ(doc.NextNode(NODE_LONE_END_TAG), NODE_LONE_END_TAG);
+    EXPECT_EQ(doc.GetName(), u"b");
+    EXPECT_EQ(doc.GetElementText(), u"b");
+    EXPECT_EQ(doc.NextNode(NODE_TEXT), NODE_TEXT);
+    int32_t offset, length, inner, innerLength;
+    EXPECT_TRUE(doc.NodeRange(offset, length, &inner, &innerLength));
+    EXPECT_EQ(doc.GetDocumentText().substr(offset, length), u"?");
+    EXPECT_EQ(doc.NextNode(0), 0);
+}
+
+TEST(Reads, TextValues) {
+    const struct {
+        const char16_t* text;
+        const char16_t* value;
+    } rows[] = {
+        {u"<a>x &amp; y</a>", u"x & y"},
+        {u"<a>1<![CDATA[<2>]]>3</a>", u"1<2>3"},
+        {u"<a><b/></a>", u""},
+        {u"<a/>", u""},
+        {u"<a></a>", u""},
+        {u"<a> <!--c--> t <?p?></a>", u" t "},
+        {u"<a>&#x1F600;&#65;&#0;</a>", u"\U0001F600A&#0;"},
+        {u"<a><![C]]>x</a>", u"x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.text));
+        CXmlDocument doc(row.text);
+        doc.FindElement(nullptr);
+        EXPECT_EQ(doc.GetElementText(), row.value);
+    }
+}
+
+TEST(Reads, AttributesNamesAndMarkup) {
+    CXmlDocument doc(
+        u"<r>\r\n  <a x='1' v=\"1 &lt; 2\" flag y = 'z'/>\r\n  <b>in<i/></b> tail</r>");
+    ASSERT_TRUE(doc.FindElement(u"//a"));
+    const struct {
+        const char16_t* name;
+        bool exists;
+        const char16_t* value;
+    } rows[] = {{u"x", true, u"1"}, {u"v", true, u"1 < 2"}, {u"flag", true, u"flag"},
+                {u"y", true, u"z"}, {u"z", false, u""},     {u"fla", false, u""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.name));
+        std::u16string value = u"old";
+        EXPECT_EQ(doc.ReadAttribute(row.name, value), row.exists);
+        EXPECT_EQ(value, row.value);
+        EXPECT_EQ(doc.GetAttribute(row.name), row.value);
+    }
+    const char16_t* names[] = {u"x", u"v", u"flag", u"y", u""};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(doc.GetAttributeName(i), names[i]);
+
+    int32_t nameOffset, length, valueOffset, valueLength;
+    ASSERT_TRUE(doc.AttributeRange(u"v", nameOffset, length, &valueOffset, &valueLength));
+    EXPECT_EQ(doc.GetDocumentText().substr(nameOffset, length), u"v=\"1 &lt; 2\"");
+    EXPECT_EQ(doc.GetDocumentText().substr(valueOffset, valueLength), u"1 &lt; 2");
+
+    EXPECT_EQ(doc.GetMarkup(), u"<a x='1' v=\"1 &lt; 2\" flag y = 'z'/>\r\n  ");
+    EXPECT_TRUE(doc.FindElement(u"b"));
+    EXPECT_EQ(doc.GetMarkup(), u"<b>in<i/></b>");  // the text after it is not whitespace only
+    EXPECT_EQ(doc.GetInnerMarkup(), u"in<i/>");
+    EXPECT_TRUE(doc.FindChildElement(nullptr));
+    EXPECT_EQ(doc.GetChildName(), u"i");
+    EXPECT_EQ(doc.GetChildMarkup(), u"<i/>");
+}
+
+TEST(Reads, XmlDeclarationAttributesAndPaths) {
+    CXmlDocument doc(u"<?xml version='1.0' encoding='UTF-8'?><r><a/><b/><a/><a/></r>");
+    EXPECT_EQ(doc.NextNode(0), NODE_PI);
+    EXPECT_EQ(doc.GetAttribute(u"encoding"), u"UTF-8");
+    EXPECT_EQ(doc.ElementPath(5), u"/r/a[3]");
+    EXPECT_EQ(doc.ElementPath(2), u"/r/a");
+    EXPECT_EQ(doc.ElementPath(3), u"/r/b");
+    EXPECT_EQ(doc.ElementPath(0), u"");
+    EXPECT_EQ(doc.FindElementText(u"/r/a[9]"), u"");
+}
+
+}  // namespace
+}  // namespace xml

@@ -1,0 +1,109 @@
+#include "tests/xml/xml_test_support.h"
+
+namespace xml {
+namespace {
+
+using testing::Narrow;
+
+TEST(Unescape, ReferencesAndEntities) {
+    const struct {
+        const char16_t* text;
+        int32_t length;
+        const char16_t* decoded;
+    } rows[] = {
+        {u"&#65;&#x42;&lt;&bogus;", -1, u"AB<&bogus;"},
+        {u"&#0;", -1, u"&#0;"},
+        {u"&#0000065;", -1, u"A"},             // seven characters before ';'
+        {u"&#00000065;", -1, u"&#00000065;"},  // eight: not a reference
+        {u"&#1234567;", -1, u"&#1234567;"},    // beyond U+10FFFF
+        {u"&#x1F600;", -1, u"\U0001F600"},
+        {u"&#xD800;&#-65;", -1, u"&#xD800;&#-65;"},
+        {u"&#65x;&#x41zz;", -1, u"AA"},  // the number ends at the first non-digit
+        {u"&amp;&gt;&apos;&quot;&AMP;", -1, u"&>'\"&AMP;"},
+        {u"a&lt;b", 4, u"a&lt"},  // an entity cut by the length stays as it is
+        {u"&", -1, u"&"},
+        {u"&#", -1, u"&#"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.text));
+        EXPECT_EQ(Unescape(row.text, row.length), row.decoded);
+    }
+}
+
+TEST(NextWord, WordsAndDelimiters) {
+    std::u16string text = u"  name=value/ ?!x";
+    TagScanner s;
+    s.text = text.c_str();
+    const char16_t* words[] = {u"name", u"=", u"value", u"/", u"?", u"!", u"x"};
+    for (const char16_t* word : words) {
+        EXPECT_TRUE(NextWord(s));
+        EXPECT_EQ(TokenText(s), word);
+    }
+    EXPECT_FALSE(NextWord(s));
+    EXPECT_EQ(TokenText(s), u"");
+}
+
+TEST(NameMatches, PrefixEndsAtAPathDelimiter) {
+    std::u16string text = u"item";
+    TagScanner s;
+    s.text = text.c_str();
+    NextWord(s);
+    const struct {
+        const char16_t* name;
+        bool matches;
+    } rows[] = {{u"item", true},   {u"item[2]", true}, {u"item/x", true}, {u"item=1", true},
+                {u"item x", true}, {u"items", false},  {u"ite", false},   {u"ITEM", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.name));
+        EXPECT_EQ(NameMatches(s, row.name), row.matches);
+    }
+    s.flags = DOC_IGNORE_CASE;
+    EXPECT_TRUE(NameMatches(s, u"ITEM"));
+}
+
+TEST(FindAttribute, ValuesQuotingAndWhereTheScanStops) {
+    std::u16string text = u"<a b = 'x' c=y d e=\"q\" />";
+    const struct {
+        const char16_t* name;
+        bool found;
+        const char16_t* value;
+        bool quoted;
+    } rows[] = {{u"b", true, u"x", true}, {u"c", true, u"y", false}, {u"d", true, u"d", false},
+                {u"e", true, u"q", true}, {u"a", false, u"", false}, {u"f", false, u"", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.name));
+        TagScanner s;
+        s.text = text.c_str();
+        s.position = 1;
+        EXPECT_EQ(FindAttribute(s, row.name, -1), row.found);
+        if (!row.found) continue;
+        EXPECT_EQ(TokenText(s), row.value);
+        EXPECT_EQ((s.flags & SCAN_QUOTED) != 0, row.quoted);
+    }
+    // Not found: the position is back where the whitespace before "/>" began.
+    TagScanner s;
+    s.text = text.c_str();
+    s.position = 1;
+    EXPECT_FALSE(FindAttribute(s, nullptr, 4));
+    EXPECT_EQ(s.position, 22);
+    s.position = 1;
+    EXPECT_TRUE(FindAttribute(s, nullptr, 2));
+    EXPECT_EQ(TokenText(s), u"d");
+    // The whitespace before an attribute is kept for its removal.
+    s.position = 1;
+    EXPECT_TRUE(FindAttribute(s, u"c", -1));
+    EXPECT_EQ(s.attributeSkip, 10);
+    EXPECT_EQ(s.attributeStart, 11);
+}
+
+TEST(FindAttribute, UnquotedValueAfterEqualsRunsToBlankOrGreater) {
+    std::u16string text = u"<a b=1/>";
+    TagScanner s;
+    s.text = text.c_str();
+    s.position = 1;
+    ASSERT_TRUE(FindAttribute(s, u"b", -1));
+    EXPECT_EQ(TokenText(s), u"1/");
+}
+
+}  // namespace
+}  // namespace xml
