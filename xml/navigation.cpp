@@ -477,7 +477,8 @@ std::u16string CXmlDocument::ElementPath(Handle h) const {
     if (h == 0 || !IsLive(h)) return {};
     std::vector<std::u16string> parts;
     for (; h != 0; h = Rec(h).parent) {
-        std::u16string part = u"/" + GetTagName(h);
+        std::u16string part(1, u'/');
+        part += GetTagName(h);
         int32_t index = 1;
         for (Handle c = Rec(Rec(h).parent).firstChild; c != 0 && c != h; c = Rec(c).next)
             if (SameName(c, h)) ++index;

@@ -5,6 +5,7 @@
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/messages.h"
+#include "xml/tag_scan.h"
 #include "xml/xml_document.h"
 
 namespace xml {
@@ -89,14 +90,55 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         Rec(at).flags |= ELEM_BAD_CONTENT;
     };
 
+    const int32_t limit = x == text_.c_str()
+                              ? static_cast<int32_t>(text_.size())
+                              : static_cast<int32_t>(std::char_traits<char16_t>::length(x));
     for (;;) {
         // Character data produces no records: skip straight to the next markup.
-        int32_t pos = s.position;
-        while (!detail::Is(x[pos], detail::kMarkupStop))
-            ++pos;
+        int32_t pos = detail::SkipToMarkup(x, s.position, limit);
         s.position = pos;
 
-        int32_t type = NextToken(s, token);
+        // Complete start and end tags are read here, the same way NextToken reads them; anything
+        // else (and any tag NextToken would reject) goes through NextToken.
+        int32_t type = TOKEN_ERROR - 1;
+        char16_t c1 = x[pos] == u'<' ? x[pos + 1] : 0;
+        if (detail::Is(c1, detail::kNameStart)) {
+            // The name holds no quote in all but odd cases: then the quote tracking can start
+            // where the name ends.
+            int32_t nameEnd = pos + 1;
+            while (!detail::Is(x[nameEnd], detail::kNameEnd | detail::kTagStop))
+                ++nameEnd;
+            int32_t end = -1;
+            if (x[nameEnd] == u'>')
+                end = nameEnd;
+            else if (detail::Is(x[nameEnd], detail::kNameEnd))
+                end = detail::ScanQuotedTag(x, nameEnd, pos + 2, false);
+            if (end >= 0 && end - pos + 1 <= MAX_START_TAG_LENGTH) {
+                token.start = pos;
+                token.length = end - pos + 1;
+                token.flags = detail::IsEmptyElementTag(x, nameEnd, end) ? TOKEN_EMPTY_ELEMENT : 0;
+                token.nameStart = pos + 1;
+                token.nameLength = nameEnd - (pos + 1);
+                s.position = end + 1;
+                type = NODE_ELEMENT;
+            }
+        } else if (c1 == u'/') {
+            int32_t nameEnd = pos + 2;
+            while (!detail::Is(x[nameEnd], detail::kNameEnd))
+                ++nameEnd;
+            int32_t end = nameEnd;
+            while (x[end] != 0 && x[end] != u'>')
+                ++end;
+            if (x[end] == u'>' && end - pos + 1 <= MAX_END_TAG_LENGTH) {
+                s.nameStart = pos + 2;
+                s.nameEnd = nameEnd - 1;
+                token.start = pos;
+                token.length = end - pos + 1;
+                s.position = end + 1;
+                type = TOKEN_END_TAG;
+            }
+        }
+        if (type < TOKEN_ERROR) type = NextToken(s, token);
         if (type == NODE_ELEMENT) {
             Handle h = AllocRecord();
             if (first == 0) first = h;
@@ -131,7 +173,14 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             int32_t wordLength = s.nameEnd - s.nameStart + 1;
             if (wordLength < 0) wordLength = 0;
             int32_t found = -1;
-            for (int32_t i = static_cast<int32_t>(stack.entries.size()) - 1; i >= 0; --i) {
+            const auto& top =
+                stack.entries.empty() ? OpenStack::Entry{0, 0, -1} : stack.entries.back();
+            if (!ignoreCase && top.nameLength == wordLength &&
+                std::char_traits<char16_t>::compare(word, x + top.nameStart,
+                                                    static_cast<size_t>(wordLength)) == 0)
+                found = static_cast<int32_t>(stack.entries.size()) - 1;
+            for (int32_t i = found < 0 ? static_cast<int32_t>(stack.entries.size()) - 1 : -1;
+                 i >= 0; --i) {
                 const auto& open = stack.entries[static_cast<size_t>(i)];
                 if (detail::WordMatchesName(word, wordLength, x + open.nameStart, open.nameLength,
                                             ignoreCase)) {

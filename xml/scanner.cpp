@@ -134,6 +134,12 @@ namespace detail {
 
 bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* name,
                      int32_t nameLength, bool ignoreCase) {
+    if (!ignoreCase && nameLength >= 0) {
+        if (wordLength > nameLength ||
+            std::char_traits<char16_t>::compare(word, name, static_cast<size_t>(wordLength)) != 0)
+            return false;
+        return wordLength == nameLength || IsPathDelimiter(name[wordLength]);
+    }
     // nameLength < 0: the name is terminated by a 0.
     int32_t i = 0;
     for (; i < wordLength; ++i) {

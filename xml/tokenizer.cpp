@@ -13,6 +13,7 @@
 // to '<'; a '>' inside it ends the token after the '>'.
 #include "xml/char_classes.h"
 #include "xml/messages.h"
+#include "xml/tag_scan.h"
 #include "xml/xml_document.h"
 
 namespace xml {
@@ -43,45 +44,6 @@ int32_t TextEnd(const char16_t* x, int32_t from) {
     return from;
 }
 
-// True when a quote at offset q opens a value: the last non-blank character before it is an '='
-// that does not itself follow an '='. Characters before 'low' were not tracked.
-bool OpensValue(const char16_t* x, int32_t q, int32_t low) {
-    int32_t k = q - 1;
-    while (k >= low && IsSpace(x[k]))
-        --k;
-    if (k < low || x[k] != u'=') return false;
-    return k - 1 < low || x[k - 1] != u'=';
-}
-
-// Scans a token with attribute-style quoting from offset 'from' (tracking starts at 'low') to its
-// '>'. Returns the offset of the '>', -1 at the end of the text, or -(offset of a '<') - 2 when
-// 'stopAtLt' and a '<' comes first.
-int32_t ScanQuotedTag(const char16_t* x, int32_t from, int32_t low, bool stopAtLt) {
-    int32_t j = from;
-    for (;;) {
-        if (stopAtLt) {
-            while (!Is(x[j], detail::kTagStop) && x[j] != u'<')
-                ++j;
-            if (x[j] == u'<') return -j - 2;
-        } else {
-            while (!Is(x[j], detail::kTagStop))
-                ++j;
-        }
-        char16_t c = x[j];
-        if (c == u'>') return j;
-        if (c == 0) return -1;
-        if (OpensValue(x, j, low)) {
-            ++j;
-            // A '<' ends a rejected token even inside quotes.
-            while (x[j] != c && x[j] != 0 && !(stopAtLt && x[j] == u'<'))
-                ++j;
-            if (x[j] == 0) return -1;
-            if (x[j] == u'<') return -j - 2;
-        }
-        ++j;
-    }
-}
-
 // Scans to the end of a multi-character terminator ("-->", "?>", "]]>"): the first '>' at or after
 // 'from' preceded by the rest of the terminator, at a text offset above the terminator's length.
 int32_t ScanTerminator(const char16_t* x, int32_t from, char16_t before, int32_t termLength) {
@@ -110,7 +72,7 @@ int32_t ScanDeclaration(const char16_t* x, int32_t from) {
 int32_t Rejected(TagScanner& s, NodeToken& t, const char16_t* what, int32_t from) {
     const char16_t* x = s.text;
     t.text = FormatMsg(Msg::kIncorrect, {what, t.start});
-    int32_t end = ScanQuotedTag(x, from, from, true);
+    int32_t end = detail::ScanQuotedTag(x, from, from, true);
     if (end == -1) return Unterminated(s, t, u"tag", TextEnd(x, from));
     if (end < -1) return Finish(s, t, TOKEN_ERROR, -end - 2 - 1);
     return Finish(s, t, TOKEN_ERROR, end);
@@ -138,7 +100,7 @@ int32_t DocumentType(TagScanner& s, NodeToken& t) {
         int32_t rejectFrom = 0;
         if (c1 == 0) return Unterminated(s, t, u"Doctype", j + 1);
         if (Is(c1, detail::kNameStart)) {
-            end = ScanQuotedTag(x, j + 2, j + 2, false);
+            end = detail::ScanQuotedTag(x, j + 2, j + 2, false);
         } else if (c1 == u'/') {
             end = j + 2;
             while (x[end] != 0 && x[end] != u'>')
@@ -169,7 +131,7 @@ int32_t DocumentType(TagScanner& s, NodeToken& t) {
             rejectFrom = j + 2;
         }
         if (rejected != nullptr) {
-            end = ScanQuotedTag(x, rejectFrom, rejectFrom, true);
+            end = detail::ScanQuotedTag(x, rejectFrom, rejectFrom, true);
             if (end < -1) {
                 // A '<' before the rejected declaration's '>' ends the whole token there.
                 t.text = FormatMsg(Msg::kIncorrect, {rejected, t.start});
@@ -217,15 +179,11 @@ int32_t NextToken(TagScanner& s, NodeToken& t) {
         int32_t nameEnd = st + 1;
         while (!Is(x[nameEnd], detail::kNameEnd))
             ++nameEnd;
-        int32_t end = ScanQuotedTag(x, st + 2, st + 2, false);
+        int32_t end = detail::ScanQuotedTag(x, st + 2, st + 2, false);
         if (end < 0 || x[nameEnd] == 0) return Unterminated(s, t, u"Element tag", TextEnd(x, st));
         t.nameStart = st + 1;
         t.nameLength = nameEnd - (st + 1);
-        // The two characters before '>' since the name ended decide whether the tag is empty.
-        char16_t p1 = end - 1 >= nameEnd ? x[end - 1] : 0;
-        char16_t p2 = end - 2 >= nameEnd ? x[end - 2] : 0;
-        if (p1 == u'/' && (p2 == 0 || IsSpace(p2) || p2 == u'\'' || p2 == u'"'))
-            t.flags = TOKEN_EMPTY_ELEMENT;
+        if (detail::IsEmptyElementTag(x, nameEnd, end)) t.flags = TOKEN_EMPTY_ELEMENT;
         if (end - st + 1 > MAX_START_TAG_LENGTH) {
             // The index cannot hold the length of such a tag: reject it instead.
             t.flags = 0;

@@ -22,7 +22,7 @@ TEST(Utf8ToUtf16, DecodesAndRejectsWhatIsNotThePlainForm) {
         {"\xF0\x80\x80\xBC", 4, u"?"},  // and in four
         {"\xED\xA0\x80", 3, u"?"},      // an encoded surrogate
         {"\xF4\x90\x80\x80", 4, u"?"},  // beyond U+10FFFF
-        {"\x80\x80<", 3, u"??<"},       // stray continuation bytes
+        {"\x80\x80<", 3, u"?\?<"},      // stray continuation bytes
         {"\xFF", 1, u"?"},
         {"ab\xE2\x82", 4, u"ab?"},  // cut off by the end of the input
         {"a\0b", 3, u"a"},          // a zero byte ends the text

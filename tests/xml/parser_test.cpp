@@ -113,7 +113,9 @@ TEST(Tokenizer, BoundariesAndTypes) {
         for (int32_t type; (type = NextToken(s, token)) != TOKEN_END_OF_TEXT; ++i) {
             ASSERT_LT(i, row.tokens.size());
             EXPECT_EQ((std::array<int32_t, 3>{type, token.start, token.length}), row.tokens[i]);
-            if (i < row.flags.size()) EXPECT_EQ(token.flags, row.flags[i]);
+            if (i < row.flags.size()) {
+                EXPECT_EQ(token.flags, row.flags[i]);
+            }
         }
         EXPECT_EQ(i, row.tokens.size());
     }

@@ -1,0 +1,78 @@
+// Inline scanning steps shared by the tokenizer and the tree builder's fast path, so that both
+// find exactly the same token boundaries.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "xml/char_classes.h"
+
+namespace xml::detail {
+
+// True when a quote at offset q opens a value: the last non-blank character before it is an '='
+// that does not itself follow an '='. Characters before 'low' were not tracked.
+inline bool OpensValue(const char16_t* x, int32_t q, int32_t low) {
+    int32_t k = q - 1;
+    while (k >= low && IsSpace(x[k]))
+        --k;
+    if (k < low || x[k] != u'=') return false;
+    return k - 1 < low || x[k - 1] != u'=';
+}
+
+// Scans a token with attribute-style quoting from offset 'from' (tracking starts at 'low') to its
+// '>'. Returns the offset of the '>', -1 at the end of the text, or -(offset of a '<') - 2 when
+// 'stopAtLt' and a '<' comes first.
+inline int32_t ScanQuotedTag(const char16_t* x, int32_t from, int32_t low, bool stopAtLt) {
+    int32_t j = from;
+    for (;;) {
+        if (stopAtLt) {
+            while (!Is(x[j], detail::kTagStop) && x[j] != u'<')
+                ++j;
+            if (x[j] == u'<') return -j - 2;
+        } else {
+            while (!Is(x[j], detail::kTagStop))
+                ++j;
+        }
+        char16_t c = x[j];
+        if (c == u'>') return j;
+        if (c == 0) return -1;
+        if (OpensValue(x, j, low)) {
+            ++j;
+            // A '<' ends a rejected token even inside quotes.
+            while (x[j] != c && x[j] != 0 && !(stopAtLt && x[j] == u'<'))
+                ++j;
+            if (x[j] == 0) return -1;
+            if (x[j] == u'<') return -j - 2;
+        }
+        ++j;
+    }
+}
+
+// Whether a start tag from its '<' to the '>' at 'end' is empty: "/>" where the '/' follows the
+// tag name directly, whitespace or a closing quote. Characters before the name's end (the
+// delimiter at 'nameEnd') do not count.
+inline bool IsEmptyElementTag(const char16_t* x, int32_t nameEnd, int32_t end) {
+    char16_t p1 = end - 1 >= nameEnd ? x[end - 1] : 0;
+    char16_t p2 = end - 2 >= nameEnd ? x[end - 2] : 0;
+    return p1 == u'/' && (p2 == 0 || IsSpace(p2) || p2 == u'\'' || p2 == u'"');
+}
+
+// Skips character data: the offset of the next '<' or 0 at or after pos. Four code units are
+// tested at a time while they lie before 'limit' (the text's length).
+inline int32_t SkipToMarkup(const char16_t* x, int32_t pos, int32_t limit) {
+    constexpr uint64_t kOnes = 0x0001000100010001ull;
+    constexpr uint64_t kHighs = 0x8000800080008000ull;
+    constexpr uint64_t kLt = 0x003C003C003C003Cull;
+    while (pos + 4 <= limit) {
+        uint64_t v;
+        std::memcpy(&v, x + pos, sizeof v);
+        uint64_t a = v ^ kLt;
+        if ((((v - kOnes) & ~v) | ((a - kOnes) & ~a)) & kHighs) break;
+        pos += 4;
+    }
+    while (!Is(x[pos], kMarkupStop))
+        ++pos;
+    return pos;
+}
+
+}  // namespace xml::detail
