@@ -105,9 +105,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         if (detail::Is(c1, detail::kNameStart)) {
             // The name holds no quote in all but odd cases: then the quote tracking can start
             // where the name ends.
-            int32_t nameEnd = pos + 1;
-            while (!detail::Is(x[nameEnd], detail::kNameEnd | detail::kTagStop))
-                ++nameEnd;
+            int32_t nameEnd = detail::ScanTagName(x, pos + 1, true);
             int32_t end = -1;
             if (x[nameEnd] == u'>')
                 end = nameEnd;
@@ -123,9 +121,16 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
                 type = NODE_ELEMENT;
             }
         } else if (c1 == u'/') {
-            int32_t nameEnd = pos + 2;
-            while (!detail::Is(x[nameEnd], detail::kNameEnd))
-                ++nameEnd;
+            // Usually the end tag closes the innermost element: compare with its name first.
+            int32_t nameEnd = -1;
+            if (!stack.entries.empty()) {
+                const auto& top = stack.entries.back();
+                int32_t candidate = pos + 2 + top.nameLength;
+                if (candidate < limit && detail::Is(x[candidate], detail::kNameEnd) &&
+                    detail::SameUnits(x + pos + 2, x + top.nameStart, top.nameLength))
+                    nameEnd = candidate;
+            }
+            if (nameEnd < 0) nameEnd = detail::ScanTagName(x, pos + 2, false);
             int32_t end = nameEnd;
             while (x[end] != 0 && x[end] != u'>')
                 ++end;
@@ -176,8 +181,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             const auto& top =
                 stack.entries.empty() ? OpenStack::Entry{0, 0, -1} : stack.entries.back();
             if (!ignoreCase && top.nameLength == wordLength &&
-                std::char_traits<char16_t>::compare(word, x + top.nameStart,
-                                                    static_cast<size_t>(wordLength)) == 0)
+                detail::SameUnits(word, x + top.nameStart, wordLength))
                 found = static_cast<int32_t>(stack.entries.size()) - 1;
             for (int32_t i = found < 0 ? static_cast<int32_t>(stack.entries.size()) - 1 : -1;
                  i >= 0; --i) {

@@ -1,5 +1,8 @@
 // Scanner primitives shared by the parser, navigation and editing: whitespace, words, name
 // comparison, attributes and the decoding of references.
+#include <cstring>
+#include <string>
+
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/xml_document.h"
@@ -136,7 +139,7 @@ bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* n
                      int32_t nameLength, bool ignoreCase) {
     if (!ignoreCase && nameLength >= 0) {
         if (wordLength > nameLength ||
-            std::char_traits<char16_t>::compare(word, name, static_cast<size_t>(wordLength)) != 0)
+            std::memcmp(word, name, sizeof(char16_t) * static_cast<size_t>(wordLength)) != 0)
             return false;
         return wordLength == nameLength || IsPathDelimiter(name[wordLength]);
     }

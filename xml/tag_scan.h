@@ -30,8 +30,8 @@ inline int32_t ScanQuotedTag(const char16_t* x, int32_t from, int32_t low, bool 
                 ++j;
             if (x[j] == u'<') return -j - 2;
         } else {
-            while (!Is(x[j], detail::kTagStop))
-                ++j;
+            // Every stop character lies at or below '>', so letters cost one comparison.
+            for (char16_t c; (c = x[j]) > u'>' || !Is(c, detail::kTagStop);) ++j;
         }
         char16_t c = x[j];
         if (c == u'>') return j;
@@ -60,6 +60,7 @@ inline bool IsEmptyElementTag(const char16_t* x, int32_t nameEnd, int32_t end) {
 // Skips character data: the offset of the next '<' or 0 at or after pos. Four code units are
 // tested at a time while they lie before 'limit' (the text's length).
 inline int32_t SkipToMarkup(const char16_t* x, int32_t pos, int32_t limit) {
+    if (x[pos] == u'<') return pos;
     constexpr uint64_t kOnes = 0x0001000100010001ull;
     constexpr uint64_t kHighs = 0x8000800080008000ull;
     constexpr uint64_t kLt = 0x003C003C003C003Cull;
@@ -73,6 +74,22 @@ inline int32_t SkipToMarkup(const char16_t* x, int32_t pos, int32_t limit) {
     while (!Is(x[pos], kMarkupStop))
         ++pos;
     return pos;
+}
+
+// The end of a tag name from its first character: the next whitespace, '/', '>' or 0; with
+// 'quotes' also at a quote.
+inline int32_t ScanTagName(const char16_t* x, int32_t from, bool quotes) {
+    const uint8_t stop = quotes ? (kNameEnd | kTagStop) : kNameEnd;
+    // Every stop character lies at or below '>', so letters cost one comparison.
+    for (char16_t c; (c = x[from]) > u'>' || !Is(c, stop);) ++from;
+    return from;
+}
+
+// Whether n code units at a and b are equal.
+inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 }  // namespace xml::detail
