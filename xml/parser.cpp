@@ -18,6 +18,7 @@ struct CXmlDocument::OpenStack {
         Handle element;
         int32_t nameStart;
         int32_t nameLength;
+        Handle lastChild;  // the first child's previous link is set when the element closes
     };
     std::vector<Entry> entries;
 };
@@ -84,6 +85,14 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
     uint32_t depth = 0;
     OpenStack stack;
     NodeToken token;
+    // The last child of p; p's ring of previous links is completed at the end.
+    Handle pLast = Rec(p).firstChild != 0 ? Rec(Rec(p).firstChild).prev : 0;
+    auto lastChildOfCurrent = [&]() -> Handle& {
+        return stack.entries.empty() ? pLast : stack.entries.back().lastChild;
+    };
+    auto closeRing = [&](Handle e, Handle last) {
+        if (last != 0) Rec(Rec(e).firstChild).prev = last;
+    };
 
     auto markError = [&](Handle at) {
         Rec(p).flags |= ELEM_ILL_FORMED;
@@ -145,33 +154,32 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         }
         if (type < TOKEN_ERROR) type = NextToken(s, token);
         if (type == NODE_ELEMENT) {
-            Handle h = AllocRecord();
+            Handle h = freeList_ == 0 && used_ < capacity_ ? used_++ : AllocRecord();
             if (first == 0) first = h;
             ElementRecord& r = Rec(h);
-            ElementRecord& parent = Rec(cur);
             r.next = 0;
             r.parent = cur;
             r.firstChild = 0;
             uint32_t level = baseLevel + depth;
             if (level > ELEM_LEVEL_MASK) level = ELEM_LEVEL_MASK;
-            if (parent.firstChild != 0) {
-                ElementRecord& f = Rec(parent.firstChild);
-                Rec(f.prev).next = h;
-                r.prev = f.prev;
-                f.prev = h;
+            Handle& last = lastChildOfCurrent();
+            if (last != 0) {
+                Rec(last).next = h;
+                r.prev = last;
                 r.flags = level;
             } else {
-                parent.firstChild = h;
+                Rec(cur).firstChild = h;
                 r.prev = h;
                 r.flags = ELEM_FIRST_CHILD | level;
             }
+            last = h;
             r.start = token.start;
             r.length = token.length;
             r.tagLengths = static_cast<uint32_t>(token.length);
             if (!(token.flags & TOKEN_EMPTY_ELEMENT)) {
                 ++depth;
                 cur = h;
-                stack.entries.push_back({h, token.nameStart, token.nameLength});
+                stack.entries.push_back({h, token.nameStart, token.nameLength, 0});
             }
         } else if (type == TOKEN_END_TAG) {
             const char16_t* word = x + s.nameStart;
@@ -179,7 +187,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (wordLength < 0) wordLength = 0;
             int32_t found = -1;
             const auto& top =
-                stack.entries.empty() ? OpenStack::Entry{0, 0, -1} : stack.entries.back();
+                stack.entries.empty() ? OpenStack::Entry{0, 0, -1, 0} : stack.entries.back();
             if (!ignoreCase && top.nameLength == wordLength &&
                 detail::SameUnits(word, x + top.nameStart, wordLength))
                 found = static_cast<int32_t>(stack.entries.size()) - 1;
@@ -205,7 +213,11 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             r.length = token.start + token.length - r.start;
             r.SetEndTagLength(token.length);
             int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
-            if (inner > 0) CloseUnended(stack, inner, p, token.start, s.nameStart, wordLength);
+            if (inner > 0) {
+                Handle tail = CloseUnended(stack, inner, p, token.start, s.nameStart, wordLength);
+                stack.entries.back().lastChild = tail;
+            }
+            closeRing(e, stack.entries.back().lastChild);
             cur = Rec(e).parent;
             --depth;
             stack.entries.pop_back();
@@ -215,7 +227,8 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (result_.empty()) result_ = token.text;
         } else if (type == TOKEN_END_OF_TEXT) {
             if (!stack.entries.empty())
-                CloseUnended(stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
+                pLast = CloseUnended(stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
+            closeRing(p, pLast);
             break;
         }
     }
@@ -224,8 +237,9 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
 
 // Closes the innermost 'count' open elements as unended. Each spans its start tag only; its
 // children become its following siblings under the parent of the outermost one, in document
-// order, keeping their levels. Done in one pass so that every child is relinked once.
-void CXmlDocument::CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
+// order, keeping their levels. Done in one pass so that every child is relinked once. Returns the
+// new last child of that parent.
+Handle CXmlDocument::CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
                                 int32_t endNameStart, int32_t endNameLength) {
     const char16_t* x = text_.c_str();
     Rec(p).flags |= ELEM_ILL_FORMED;
@@ -279,6 +293,7 @@ void CXmlDocument::CloseUnended(OpenStack& stack, int32_t count, Handle p, int32
     Rec(Rec(target).firstChild).prev = tail;
     if (badContent) Rec(target).flags |= ELEM_BAD_CONTENT;
     stack.entries.resize(outer);
+    return tail;
 }
 
 }  // namespace xml

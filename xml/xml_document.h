@@ -238,7 +238,7 @@ private:
     bool IsLive(Handle h) const;
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
-    void CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
+    Handle CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
                       int32_t endNameStart, int32_t endNameLength);
     std::u16string ElementText(Handle h) const;
     std::u16string NodeValue() const;
