@@ -1,6 +1,8 @@
 // UTF-8 <-> UTF-16 conversion. Decoding is strict about what it accepts: overlong forms, encoded
 // surrogates, values past U+10FFFF and stray continuation bytes decode as invalid ('?'), so that
 // no byte sequence other than the plain one can produce a markup character.
+#include <cstring>
+
 #include "xml/xml_document.h"
 
 namespace xml {
@@ -66,7 +68,18 @@ int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count) 
     const uint8_t* end = bytes + (count > 0 ? count : 0);
     int32_t units = 0;
     while (p < end) {
-        // Plain ASCII runs are the common case.
+        // Plain ASCII runs are the common case: eight bytes at a time while none is 0 or above
+        // 0x7F.
+        while (end - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, sizeof v);
+            if (((v | ((v - 0x0101010101010101ull) & ~v)) & 0x8080808080808080ull) != 0) break;
+            if (destination != nullptr)
+                for (int k = 0; k < 8; ++k) destination[units + k] = p[k];
+            units += 8;
+            p += 8;
+        }
+        if (p == end) break;
         if (*p >= 0x01 && *p < 0x80) {
             if (destination != nullptr) destination[units] = *p;
             ++units;

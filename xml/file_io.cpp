@@ -105,13 +105,13 @@ bool ReadTextFile(const char16_t* path, std::u16string& text, std::u16string* su
         }
         int32_t units = 0;
         if (dataLength > 0) {
-            std::vector<uint8_t> bytes(static_cast<size_t>(dataLength));
-            if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-                return fail();
+            size_t n = static_cast<size_t>(dataLength);
+            std::unique_ptr<uint8_t[]> bytes(new uint8_t[n]);
+            if (std::fread(bytes.get(), 1, n, file.get()) != n) return fail();
             int32_t count = static_cast<int32_t>(dataLength);
-            units = Utf8ToUtf16(nullptr, bytes.data(), count);
+            units = Utf8ToUtf16(nullptr, bytes.get(), count);
             result.resize(static_cast<size_t>(units) + 1);
-            Utf8ToUtf16(result.data(), bytes.data(), count);
+            Utf8ToUtf16(result.data(), bytes.get(), count);
             result.resize(static_cast<size_t>(units));
         }
         message = FormatMsg(Msg::kBytesToWide, {prefix, static_cast<int32_t>(dataLength), units});
