@@ -75,7 +75,8 @@ int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count) 
             std::memcpy(&v, p, sizeof v);
             if (((v | ((v - 0x0101010101010101ull) & ~v)) & 0x8080808080808080ull) != 0) break;
             if (destination != nullptr)
-                for (int k = 0; k < 8; ++k) destination[units + k] = p[k];
+                for (int k = 0; k < 8; ++k)
+                    destination[units + k] = p[k];
             units += 8;
             p += 8;
         }

@@ -110,6 +110,8 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         // Complete start and end tags are read here, the same way NextToken reads them; anything
         // else (and any tag NextToken would reject) goes through NextToken.
         int32_t type = TOKEN_ERROR - 1;
+        int32_t tStart = pos, tLength = 0, tNameStart = 0, tNameLength = 0;
+        uint32_t tFlags = 0;
         char16_t c1 = x[pos] == u'<' ? x[pos + 1] : 0;
         if (detail::Is(c1, detail::kNameStart)) {
             // The name holds no quote in all but odd cases: then the quote tracking can start
@@ -121,11 +123,10 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             else if (detail::Is(x[nameEnd], detail::kNameEnd))
                 end = detail::ScanQuotedTag(x, nameEnd, pos + 2, false);
             if (end >= 0 && end - pos + 1 <= MAX_START_TAG_LENGTH) {
-                token.start = pos;
-                token.length = end - pos + 1;
-                token.flags = detail::IsEmptyElementTag(x, nameEnd, end) ? TOKEN_EMPTY_ELEMENT : 0;
-                token.nameStart = pos + 1;
-                token.nameLength = nameEnd - (pos + 1);
+                tLength = end - pos + 1;
+                tFlags = detail::IsEmptyElementTag(x, nameEnd, end) ? TOKEN_EMPTY_ELEMENT : 0;
+                tNameStart = pos + 1;
+                tNameLength = nameEnd - (pos + 1);
                 s.position = end + 1;
                 type = NODE_ELEMENT;
             }
@@ -146,13 +147,19 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (x[end] == u'>' && end - pos + 1 <= MAX_END_TAG_LENGTH) {
                 s.nameStart = pos + 2;
                 s.nameEnd = nameEnd - 1;
-                token.start = pos;
-                token.length = end - pos + 1;
+                tLength = end - pos + 1;
                 s.position = end + 1;
                 type = TOKEN_END_TAG;
             }
         }
-        if (type < TOKEN_ERROR) type = NextToken(s, token);
+        if (type < TOKEN_ERROR) {
+            type = NextToken(s, token);
+            tStart = token.start;
+            tLength = token.length;
+            tFlags = token.flags;
+            tNameStart = token.nameStart;
+            tNameLength = token.nameLength;
+        }
         if (type == NODE_ELEMENT) {
             Handle h = freeList_ == 0 && used_ < capacity_ ? used_++ : AllocRecord();
             if (first == 0) first = h;
@@ -173,13 +180,13 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
                 r.flags = ELEM_FIRST_CHILD | level;
             }
             last = h;
-            r.start = token.start;
-            r.length = token.length;
-            r.tagLengths = static_cast<uint32_t>(token.length);
-            if (!(token.flags & TOKEN_EMPTY_ELEMENT)) {
+            r.start = tStart;
+            r.length = tLength;
+            r.tagLengths = static_cast<uint32_t>(tLength);
+            if (!(tFlags & TOKEN_EMPTY_ELEMENT)) {
                 ++depth;
                 cur = h;
-                stack.entries.push_back({h, token.nameStart, token.nameLength, 0});
+                stack.entries.push_back({h, tNameStart, tNameLength, 0});
             }
         } else if (type == TOKEN_END_TAG) {
             const char16_t* word = x + s.nameStart;
@@ -205,16 +212,16 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
                 if (result_.empty())
                     result_ = FormatMsg(
                         Msg::kNoStartTag,
-                        {std::u16string_view(word, static_cast<size_t>(wordLength)), token.start});
+                        {std::u16string_view(word, static_cast<size_t>(wordLength)), tStart});
                 continue;
             }
             Handle e = stack.entries[static_cast<size_t>(found)].element;
             ElementRecord& r = Rec(e);
-            r.length = token.start + token.length - r.start;
-            r.SetEndTagLength(token.length);
+            r.length = tStart + tLength - r.start;
+            r.SetEndTagLength(tLength);
             int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
             if (inner > 0) {
-                Handle tail = CloseUnended(stack, inner, p, token.start, s.nameStart, wordLength);
+                Handle tail = CloseUnended(stack, inner, p, tStart, s.nameStart, wordLength);
                 stack.entries.back().lastChild = tail;
             }
             closeRing(e, stack.entries.back().lastChild);
@@ -227,7 +234,8 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (result_.empty()) result_ = token.text;
         } else if (type == TOKEN_END_OF_TEXT) {
             if (!stack.entries.empty())
-                pLast = CloseUnended(stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
+                pLast =
+                    CloseUnended(stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
             closeRing(p, pLast);
             break;
         }
@@ -240,7 +248,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
 // order, keeping their levels. Done in one pass so that every child is relinked once. Returns the
 // new last child of that parent.
 Handle CXmlDocument::CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
-                                int32_t endNameStart, int32_t endNameLength) {
+                                  int32_t endNameStart, int32_t endNameLength) {
     const char16_t* x = text_.c_str();
     Rec(p).flags |= ELEM_ILL_FORMED;
     const auto& innermost = stack.entries.back();

@@ -2,6 +2,7 @@
 // find exactly the same token boundaries.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,7 +32,8 @@ inline int32_t ScanQuotedTag(const char16_t* x, int32_t from, int32_t low, bool 
             if (x[j] == u'<') return -j - 2;
         } else {
             // Every stop character lies at or below '>', so letters cost one comparison.
-            for (char16_t c; (c = x[j]) > u'>' || !Is(c, detail::kTagStop);) ++j;
+            for (char16_t c; (c = x[j]) > u'>' || !Is(c, detail::kTagStop);)
+                ++j;
         }
         char16_t c = x[j];
         if (c == u'>') return j;
@@ -64,11 +66,26 @@ inline int32_t SkipToMarkup(const char16_t* x, int32_t pos, int32_t limit) {
     constexpr uint64_t kOnes = 0x0001000100010001ull;
     constexpr uint64_t kHighs = 0x8000800080008000ull;
     constexpr uint64_t kLt = 0x003C003C003C003Cull;
+    auto marks = [](uint64_t v) {
+        uint64_t a = v ^ kLt;
+        return (((v - kOnes) & ~v) | ((a - kOnes) & ~a)) & kHighs;
+    };
+    while (pos + 8 <= limit) {
+        uint64_t v[2];
+        std::memcpy(v, x + pos, sizeof v);
+        if ((marks(v[0]) | marks(v[1])) != 0) break;
+        pos += 8;
+    }
     while (pos + 4 <= limit) {
         uint64_t v;
         std::memcpy(&v, x + pos, sizeof v);
-        uint64_t a = v ^ kLt;
-        if ((((v - kOnes) & ~v) | ((a - kOnes) & ~a)) & kHighs) break;
+        uint64_t found = marks(v);
+        if (found != 0) {
+            // The lowest marked unit is exact (a borrow only disturbs the units above it).
+            if constexpr (std::endian::native == std::endian::little)
+                return pos + std::countr_zero(found) / 16;
+            break;
+        }
         pos += 4;
     }
     while (!Is(x[pos], kMarkupStop))
@@ -81,12 +98,19 @@ inline int32_t SkipToMarkup(const char16_t* x, int32_t pos, int32_t limit) {
 inline int32_t ScanTagName(const char16_t* x, int32_t from, bool quotes) {
     const uint8_t stop = quotes ? (kNameEnd | kTagStop) : kNameEnd;
     // Every stop character lies at or below '>', so letters cost one comparison.
-    for (char16_t c; (c = x[from]) > u'>' || !Is(c, stop);) ++from;
+    for (char16_t c; (c = x[from]) > u'>' || !Is(c, stop);)
+        ++from;
     return from;
 }
 
 // Whether n code units at a and b are equal.
 inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t n) {
+    for (; n >= 4; a += 4, b += 4, n -= 4) {
+        uint64_t va, vb;
+        std::memcpy(&va, a, sizeof va);
+        std::memcpy(&vb, b, sizeof vb);
+        if (va != vb) return false;
+    }
     for (int32_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
     return true;

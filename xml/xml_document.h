@@ -239,7 +239,7 @@ private:
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
     Handle CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
-                      int32_t endNameStart, int32_t endNameLength);
+                        int32_t endNameStart, int32_t endNameLength);
     std::u16string ElementText(Handle h) const;
     std::u16string NodeValue() const;
     std::u16string Markup(Handle h) const;
