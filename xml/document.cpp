@@ -193,6 +193,7 @@ Handle CXmlDocument::AllocRecord() {
 }
 
 Handle CXmlDocument::FreeRecord(Handle h) {
+    if (h <= 0 || h >= used_ || h >= capacity_) return 0;
     ElementRecord& r = Rec(h);
     Handle next = r.next;
     r.next = freeList_;
@@ -202,6 +203,7 @@ Handle CXmlDocument::FreeRecord(Handle h) {
 }
 
 Handle CXmlDocument::FreeSubtree(Handle h) {
+    if (h == 0 || !IsLive(h)) return 0;
     Handle result = Rec(h).next;
     Handle cur = h;
     for (;;) {
@@ -225,6 +227,7 @@ Handle CXmlDocument::FreeSubtree(Handle h) {
 }
 
 void CXmlDocument::LinkElement(Handle parent, Handle after, Handle h) {
+    if (h <= 0 || h >= used_ || !IsLive(parent) || (after != 0 && !IsLive(after))) return;
     ElementRecord& r = Rec(h);
     r.parent = parent;
     if (after != 0) {
@@ -256,6 +259,7 @@ void CXmlDocument::LinkElement(Handle parent, Handle after, Handle h) {
 }
 
 Handle CXmlDocument::UnlinkElement(Handle h) {
+    if (h == 0 || !IsLive(h)) return 0;
     ElementRecord& r = Rec(h);
     ElementRecord& parent = Rec(r.parent);
     Handle result = 0;

@@ -42,7 +42,7 @@ static Handle NextInDocumentOrder(const CXmlDocument& doc, Handle h) {
 }
 
 Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_t* path) const {
-    if (capacity_ == 0) return 0;
+    if (!IsLive(parent) || !IsLive(after)) return 0;
     const char16_t* x = text_.c_str();
     const bool ignoreCase = (flags_ & DOC_IGNORE_CASE) != 0;
     bool descendant = false;
@@ -159,7 +159,7 @@ Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_
 }
 
 Handle CXmlDocument::FindPrevSibling(Handle parent, Handle after, const char16_t* name) const {
-    if (capacity_ == 0) return 0;
+    if (!IsLive(parent) || !IsLive(after)) return 0;
     Handle h;
     if (after != 0) {
         h = (Rec(after).flags & ELEM_FIRST_CHILD) ? 0 : Rec(after).prev;

@@ -77,6 +77,7 @@ bool CXmlDocument::Parse() {
 
 Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
     result_.clear();
+    if (s.text == nullptr || !IsLive(p)) return 0;
     const char16_t* x = s.text;
     const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
     const uint32_t baseLevel = Rec(p).flags & ELEM_LEVEL_MASK;

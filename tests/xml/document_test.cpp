@@ -102,6 +102,25 @@ TEST(ElementIndex, CheckWellFormedNeedsExactlyOneRoot) {
     EXPECT_FALSE(CXmlDocument().CheckWellFormed());
 }
 
+TEST(ElementIndex, HandlesThatNameNoRecordChangeNothing) {
+    CXmlDocument doc(u"<r><a/></r>");
+    for (Handle bad : {-1, 3, 70000, 0x7FFFFFFF}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(doc.UnlinkElement(bad), 0);
+        EXPECT_EQ(doc.FreeSubtree(bad), 0);
+        EXPECT_EQ(doc.FreeRecord(bad), 0);
+        doc.LinkElement(bad, 0, 2);
+        EXPECT_EQ(doc.FindElementAfter(bad, 0, u"a"), 0);
+        EXPECT_EQ(doc.FindPrevSibling(1, bad, nullptr), 0);
+        EXPECT_EQ(doc.GetTagName(bad), u"");
+        EXPECT_EQ(doc.ElementPath(bad), u"");
+        EXPECT_EQ(doc.Record(bad), nullptr);
+    }
+    EXPECT_EQ(doc.UnlinkElement(0), 0);  // the document record is never unlinked
+    EXPECT_EQ(testing::CheckIndex(doc), 2);
+    EXPECT_TRUE(doc.CheckWellFormed());
+}
+
 TEST(Positions, SetPositionAndResets) {
     CXmlDocument doc(u"<r><a/></r>");
     EXPECT_EQ(doc.SetPosition(1, 2, 0), 2);
