@@ -94,18 +94,30 @@ void SetCounters(benchmark::State& state, const Document& doc) {
                             static_cast<int64_t>(doc.text.size()));
 }
 
+// A fresh document per parse, as for the peers: its text buffer and index are allocated anew.
 void ParseVantrel(benchmark::State& state, const Document* doc) {
-    xml::CXmlDocument parsed;
     for (auto _ : state) {
-        bool ok = parsed.SetDocumentText(doc->text);
-        benchmark::DoNotOptimize(ok);
+        xml::CXmlDocument parsed(doc->text);
+        if (!parsed.CheckWellFormed()) state.SkipWithError("not well-formed");
+        benchmark::DoNotOptimize(parsed);
     }
-    if (!parsed.CheckWellFormed()) state.SkipWithError("not well-formed");
+    xml::CXmlDocument parsed(doc->text);
     SetCounters(state, *doc);
     state.counters["elements"] = parsed.ElementCount();
     state.counters["index_bytes_per_element"] = static_cast<double>(parsed.IndexCapacity()) *
                                                 sizeof(xml::ElementRecord) /
                                                 std::max(1, parsed.ElementCount());
+}
+
+// The same document object parsed again and again: its text buffer and index are reused, as
+// when a program keeps one document and loads text after text into it.
+void ParseVantrelReused(benchmark::State& state, const Document* doc) {
+    xml::CXmlDocument parsed;
+    for (auto _ : state) {
+        bool ok = parsed.SetDocumentText(doc->text);
+        benchmark::DoNotOptimize(ok);
+    }
+    SetCounters(state, *doc);
 }
 
 void ParsePugixml(benchmark::State& state, const Document* doc) {
@@ -184,17 +196,20 @@ public:
         }
     }
     void PrintTable() const {
-        const char* engines[] = {"vantrel", "pugixml", "tinyxml2", "libxml2"};
+        // "reused": this engine parsing into one document kept across parses.
+        const char* engines[] = {"vantrel", "pugixml", "tinyxml2", "libxml2", "reused"};
         std::printf("\n%-22s %10s", "document (Mchars/s)", "chars");
         for (const char* e : engines)
             std::printf(" %10s", e);
         std::printf(" %9s %9s\n", "vs pugi", "idx B/el");
+        // vs pugi: this engine with a fresh document per parse, as the peers.
         auto print = [&](const std::string& kind, const Document& doc, int engineCount) {
             std::printf("%-22s %10zu", doc.name.c_str(), doc.text.size());
             double pugi = 0, ours = 0, memory = 0;
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 5; ++i) {
                 auto it = rows_.find(kind + "/" + engines[i] + "/" + doc.name);
-                if (i >= engineCount || it == rows_.end()) {
+                bool shown = i < engineCount;
+                if (!shown || it == rows_.end()) {
                     std::printf(" %10s", "-");
                     continue;
                 }
@@ -212,7 +227,7 @@ public:
                 std::printf(" %9s\n", "-");
         };
         for (const Document& doc : Documents())
-            print("Parse", doc, 4);
+            print("Parse", doc, 5);
         std::printf("LoadFile of a UTF-8 file:\n");
         for (const Document& doc : Documents())
             if (rows_.count("LoadFile/vantrel/" + doc.name)) print("LoadFile", doc, 2);
@@ -237,6 +252,8 @@ int main(int argc, char** argv) {
 
     for (const Document& doc : Documents()) {
         benchmark::RegisterBenchmark(("Parse/vantrel/" + doc.name).c_str(), ParseVantrel, &doc)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Parse/reused/" + doc.name).c_str(), ParseVantrelReused, &doc)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Parse/pugixml/" + doc.name).c_str(), ParsePugixml, &doc)
             ->Unit(benchmark::kMillisecond);

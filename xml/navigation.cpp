@@ -44,7 +44,6 @@ static Handle NextInDocumentOrder(const CXmlDocument& doc, Handle h) {
 Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_t* path) const {
     if (!IsLive(parent) || !IsLive(after)) return 0;
     const char16_t* x = text_.c_str();
-    const bool ignoreCase = (flags_ & DOC_IGNORE_CASE) != 0;
     bool descendant = false;
     Handle cand;
     int32_t pi = 0;
@@ -154,7 +153,6 @@ Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_
         }
         cand = descendant ? NextInDocumentOrder(*this, cand) : Rec(cand).next;
     }
-    (void)ignoreCase;
     return 0;
 }
 
