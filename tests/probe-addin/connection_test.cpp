@@ -59,12 +59,26 @@ TEST_F(Connection, ForwardsEveryOperationWithConvertedArguments) {
     EXPECT_EQ(c2->NotifyValue2(12), S_OK);
     EXPECT_EQ(c2->NotifyEvent(), S_OK);
     EXPECT_EQ(c->Disconnect(), S_OK);
-    const Journal expected = {
-        "created kind 0 system2 1", "Connect 7", "Activate 1", "Activate 0", "Activate 0",
-        "OnMenuCommand 1001", "SetInstanceName Probe 1", "SetInstanceName ", "QueryOption 4",
-        "QueryOption2 -4", "AttachModule 8", "DetachModule 8", "NotifyValue -9",
-        "SetSetup <Setup/>", "SetProperty Answer=0", "SaveState", "NotifyValue2 12",
-        "NotifyEvent", "Destroy", "destroyed"};
+    const Journal expected = {"created kind 0 system2 1",
+                              "Connect 7",
+                              "Activate 1",
+                              "Activate 0",
+                              "Activate 0",
+                              "OnMenuCommand 1001",
+                              "SetInstanceName Probe 1",
+                              "SetInstanceName ",
+                              "QueryOption 4",
+                              "QueryOption2 -4",
+                              "AttachModule 8",
+                              "DetachModule 8",
+                              "NotifyValue -9",
+                              "SetSetup <Setup/>",
+                              "SetProperty Answer=0",
+                              "SaveState",
+                              "NotifyValue2 12",
+                              "NotifyEvent",
+                              "Destroy",
+                              "destroyed"};
     EXPECT_EQ(AddInJournal(), expected);
     EXPECT_EQ(platform::CurrentModuleState(), nullptr) << "the caller's module state is restored";
 }
@@ -73,7 +87,8 @@ TEST_F(Connection, GetPropertyAnswersItsOwnPropertyAndForwardsTheRest) {
     platform::com_ptr<IcvProbeAddIn> c = Connected();
     LONG flag = -1;
     platform::unique_bstr value;
-    EXPECT_EQ(c->GetProperty(&flag, HostText(u"ProbeSystemConnectionUseNewMemAlloc"), value.put()), S_OK);
+    EXPECT_EQ(c->GetProperty(&flag, HostText(u"ProbeSystemConnectionUseNewMemAlloc"), value.put()),
+              S_OK);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(platform::BstrText(value.get()), u"true");
     EXPECT_EQ(CountOf(AddInJournal(), "GetProperty ProbeSystemConnectionUseNewMemAlloc"), 0);
@@ -117,7 +132,8 @@ TEST_F(Connection, HostWithoutSystemIsRefusedAndKeepsNothing) {
         host.queried.clear();
         platform::com_ptr<IcvProbeAddIn> c = CreateConnection();
         LONG flag = -1;
-        EXPECT_EQ(restore ? c->ConnectAndRestore(&flag, host.Object()) : c->Connect(&flag, host.Object(), 7),
+        EXPECT_EQ(restore ? c->ConnectAndRestore(&flag, host.Object())
+                          : c->Connect(&flag, host.Object(), 7),
                   E_FAIL);
         EXPECT_EQ(flag, 0);
         EXPECT_EQ(host.References(), 0) << "IcvProbeSystem2 taken before the refusal is released";
@@ -192,14 +208,17 @@ TEST_F(Connection, CallsOutsideTheConnectedStateAreRefused) {
         EXPECT_EQ(c2->NotifyEvent(), E_UNEXPECTED);
         // The connection's own property needs no add-in.
         platform::unique_bstr value;
-        EXPECT_EQ(c->GetProperty(&flag, HostText(u"ProbeSystemConnectionUseNewMemAlloc"), value.put()), S_OK);
+        EXPECT_EQ(
+            c->GetProperty(&flag, HostText(u"ProbeSystemConnectionUseNewMemAlloc"), value.put()),
+            S_OK);
         EXPECT_EQ(flag, 1);
         if (std::string(phase) == "before Connect") {
             ASSERT_EQ(c->Connect(&flag, host.Object(), 7), S_OK);
             EXPECT_EQ(c->Disconnect(), S_OK);
         }
     }
-    EXPECT_EQ(AddInJournal(), (Journal{"created kind 0 system2 1", "Connect 7", "Destroy", "destroyed"}));
+    EXPECT_EQ(AddInJournal(),
+              (Journal{"created kind 0 system2 1", "Connect 7", "Destroy", "destroyed"}));
 }
 
 TEST_F(Connection, SecondStartIsRefusedAndKeepsTheFirst) {

@@ -22,7 +22,8 @@ protected:
     }
     Lines HostLog() const {
         Lines lines;
-        for (const probehost::HostCall& call : host.Calls()) lines.push_back(call.Line());
+        for (const probehost::HostCall& call : host.Calls())
+            lines.push_back(call.Line());
         return lines;
     }
     static std::string Line(const Lines& lines, const std::string& service) {
@@ -63,10 +64,12 @@ TEST_P(HostServiceModes, OutValuesFollowTheFlagAndTheHResult) {
     }
     for (const std::string& line : lines) {
         const std::string service = line.substr(0, line.find(' '));
-        const bool ruled = std::any_of(mode.rows.begin(), mode.rows.end(), [&](const std::string& r) {
-            return r.rfind(service + " ", 0) == 0;
-        });
-        if (!ruled) EXPECT_EQ(line.find(mode.plainResult ? " true" : " false"), service.size()) << line;
+        const bool ruled =
+            std::any_of(mode.rows.begin(), mode.rows.end(),
+                        [&](const std::string& r) { return r.rfind(service + " ", 0) == 0; });
+        if (!ruled) {
+            EXPECT_EQ(line.find(mode.plainResult ? " true" : " false"), service.size()) << line;
+        }
     }
 }
 
@@ -78,22 +81,24 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{Behaviour::Refuse,
                  "Refuse",
                  false,
-                 {"SystemOp1 false 1011", "GetInstanceName false \"Probe\"", "LoadString false \"unchanged\"",
-                  "LoadLong false 19", "SystemOp22 false yes", "SystemOp26 false 0",
-                  "GetModuleLabels false 1", "System2Op10 false \"\"", "SystemOp61b false 1062 52"}},
+                 {"SystemOp1 false 1011", "GetInstanceName false \"Probe\"",
+                  "LoadString false \"unchanged\"", "LoadLong false 19", "SystemOp22 false yes",
+                  "SystemOp26 false 0", "GetModuleLabels false 1", "System2Op10 false \"\"",
+                  "SystemOp61b false 1062 52"}},
         ModeCase{Behaviour::FlagMinusOne,
                  "FlagMinusOne",
                  true,
-                 {"SystemOp1 true 1011", "GetInstanceName true \"Probe\"", "LoadString true \"unchanged\"",
-                  "GetSystemString true \"unchanged\"", "SystemOp31 true \"unchanged\"",
-                  "System2Op7 true \"unchanged\"", "SystemOp8 true no", "SystemOp22 true yes",
-                  "SystemOp26 true 1", "GetModuleLabels true 2", "System2Op10 true \"\""}},
+                 {"SystemOp1 true 1011", "GetInstanceName true \"Probe\"",
+                  "LoadString true \"unchanged\"", "GetSystemString true \"unchanged\"",
+                  "SystemOp31 true \"unchanged\"", "System2Op7 true \"unchanged\"",
+                  "SystemOp8 true no", "SystemOp22 true yes", "SystemOp26 true 1",
+                  "GetModuleLabels true 2", "System2Op10 true \"\""}},
         ModeCase{Behaviour::Fail,
                  "Fail",
                  false,
-                 {"SystemOp1 false 1011", "GetInstanceName false \"\"", "LoadString false \"unchanged\"",
-                  "SystemOp43 false 1043 1034", "SystemOp26 false 0", "SystemOp48 false 1",
-                  "System2Op10 false \"\""}},
+                 {"SystemOp1 false 1011", "GetInstanceName false \"\"",
+                  "LoadString false \"unchanged\"", "SystemOp43 false 1043 1034",
+                  "SystemOp26 false 0", "SystemOp48 false 1", "System2Op10 false \"\""}},
         ModeCase{Behaviour::NoOutText,
                  "NoOutText",
                  true,
@@ -106,7 +111,8 @@ TEST_F(HostServices, WithoutConnectionOrService2NothingIsCalled) {
     {
         RecordingAddIn unconnected(nullptr);
         const Lines lines = RunServiceSweep(unconnected);
-        for (const std::string& line : lines) EXPECT_NE(line.find(" false"), std::string::npos) << line;
+        for (const std::string& line : lines)
+            EXPECT_NE(line.find(" false"), std::string::npos) << line;
         EXPECT_EQ(Line(lines, "SystemOp1"), "SystemOp1 false 11") << "out parameters untouched";
         EXPECT_EQ(Line(lines, "GetInstanceName"), "GetInstanceName false \"unchanged\"");
         EXPECT_EQ(Line(lines, "SystemOp26"), "SystemOp26 false 1") << "the list is not cleared";
@@ -169,10 +175,10 @@ TEST_F(HostServices, InstrumentKindFromInstrumentType) {
         std::string created;
         std::size_t systemStringCalls;
     };
-    for (const Row& row : {Row{u"LogicAnalyzer", "created kind 0 system2 1", 1},
-                           Row{u"MSO", "created kind 1 system2 1", 2},
-                           Row{u"mso", "created kind -1 system2 1", 1},
-                           Row{nullptr, "created kind -1 system2 1", 1}}) {
+    for (const Row& row :
+         {Row{u"LogicAnalyzer", "created kind 0 system2 1", 1},
+          Row{u"MSO", "created kind 1 system2 1", 2}, Row{u"mso", "created kind -1 system2 1", 1},
+          Row{nullptr, "created kind -1 system2 1", 1}}) {
         SCOPED_TRACE(row.created);
         if (row.type)
             host.systemStrings[u"InstrumentType"] = row.type;
@@ -185,7 +191,9 @@ TEST_F(HostServices, InstrumentKindFromInstrumentType) {
         const auto calls = host.CallsOf(Service::System, 25);
         ASSERT_EQ(calls.size(), row.systemStringCalls);
         EXPECT_EQ(calls[0].args[0], "\"InstrumentType\"");
-        if (calls.size() > 1) EXPECT_EQ(calls[1].args[0], "\"GetSystemRootKey\"");
+        if (calls.size() > 1) {
+            EXPECT_EQ(calls[1].args[0], "\"GetSystemRootKey\"");
+        }
         c->Disconnect();
     }
 }

@@ -21,7 +21,8 @@ TEST_F(ModuleExports, UnknownClassCreatesNoFactory) {
 
 TEST_F(ModuleExports, FactoryHeldOnceByCaller) {
     IClassFactory* factory = nullptr;
-    ASSERT_EQ(DllGetClassObject(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(DllGetClassObject(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
     EXPECT_EQ(ObjectCount, 1);
     EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
     EXPECT_EQ(factory->AddRef(), 2u);

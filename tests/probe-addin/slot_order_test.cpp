@@ -19,7 +19,9 @@ HRESULT CallSlot(void* object, int index, A... args) {
 }
 
 // The first slot after QueryInterface, AddRef and Release.
-constexpr int Op(int number) { return 2 + number; }
+constexpr int Op(int number) {
+    return 2 + number;
+}
 
 TEST_F(SlotOrder, HostCallsEveryConnectionOperationByIndex) {
     platform::com_ptr<IcvProbeAddIn> c = CreateConnection();
@@ -50,11 +52,11 @@ TEST_F(SlotOrder, HostCallsEveryConnectionOperationByIndex) {
     EXPECT_EQ(CallSlot(p, Op(15), &flag, host.Object()), E_UNEXPECTED) << "started once already";
     EXPECT_EQ(AddInJournal(),
               (std::vector<std::string>{"created kind 0 system2 1", "Connect 5", "Activate 1",
-                                        "OnMenuCommand 1004", "SetInstanceName Name", "QueryOption 6",
-                                        "QueryOption2 7", "AttachModule 8", "DetachModule 9",
-                                        "NotifyValue 10", "SetSetup <s/>", "SetProperty N=V",
-                                        "GetProperty Echo", "SaveState", "NotifyValue2 21",
-                                        "NotifyEvent", "Destroy", "destroyed"}));
+                                        "OnMenuCommand 1004", "SetInstanceName Name",
+                                        "QueryOption 6", "QueryOption2 7", "AttachModule 8",
+                                        "DetachModule 9", "NotifyValue 10", "SetSetup <s/>",
+                                        "SetProperty N=V", "GetProperty Echo", "SaveState",
+                                        "NotifyValue2 21", "NotifyEvent", "Destroy", "destroyed"}));
 
     platform::com_ptr<IcvProbeAddIn> restored = CreateConnection();
     EXPECT_EQ(CallSlot(restored.get(), Op(15), &flag, host.Object()), S_OK);
@@ -113,9 +115,11 @@ TEST(SlotOrderRaw, EveryServiceReachesTheHostSlotOfItsNumber) {
         RunServiceSweep(addIn);  // every service once, in slot order
     }
     std::vector<std::string> expected;
-    for (int slot = 1; slot <= 61; ++slot) expected.push_back("System " + std::to_string(slot));
+    for (int slot = 1; slot <= 61; ++slot)
+        expected.push_back("System " + std::to_string(slot));
     expected.push_back("System 61");  // the second form of op 61
-    for (int slot = 1; slot <= 12; ++slot) expected.push_back("System2 " + std::to_string(slot));
+    for (int slot = 1; slot <= 12; ++slot)
+        expected.push_back("System2 " + std::to_string(slot));
     EXPECT_EQ(RawHost::hits, expected);
 }
 #endif

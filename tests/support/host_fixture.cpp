@@ -6,7 +6,9 @@
 #include "tests/support/recording_addin.h"
 
 HostFixture::HostFixture()
-    : getClassObject(&DllGetClassObject), canUnloadNow(&DllCanUnloadNow), classId(ProbeAddInClassId) {
+    : getClassObject(&DllGetClassObject),
+      canUnloadNow(&DllCanUnloadNow),
+      classId(ProbeAddInClassId) {
     host.systemStrings[u"InstrumentType"] = u"LogicAnalyzer";
 }
 
@@ -31,8 +33,9 @@ platform::com_ptr<IcvProbeAddIn> HostFixture::CreateConnection() {
     platform::com_ptr<IClassFactory> factory;
     EXPECT_EQ(getClassObject(classId, IID_IClassFactory, factory.put_void()), S_OK);
     platform::com_ptr<IcvProbeAddIn> connection;
-    if (factory)
+    if (factory) {
         EXPECT_EQ(factory->CreateInstance(nullptr, IID_IcvProbeAddIn, connection.put_void()), S_OK);
+    }
     return connection;
 }
 
@@ -44,4 +47,6 @@ platform::com_ptr<IcvProbeAddIn> HostFixture::Connected(LONG module) {
     return connection;
 }
 
-std::vector<std::string>& AddInJournal() { return RecordingAddIn::Journal(); }
+std::vector<std::string>& AddInJournal() {
+    return RecordingAddIn::Journal();
+}

@@ -7,7 +7,9 @@ namespace {
 
 RecordingAddIn* live = nullptr;
 
-std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+std::string Utf8(const std::u16string& text) {
+    return platform::Utf16ToUtf8(text);
+}
 
 }  // namespace
 
@@ -28,7 +30,9 @@ std::vector<std::string>& RecordingAddIn::Journal() {
     return journal;
 }
 
-RecordingAddIn* RecordingAddIn::Live() { return live; }
+RecordingAddIn* RecordingAddIn::Live() {
+    return live;
+}
 
 bool& RecordingAddIn::Answer() {
     static bool answer = true;
@@ -45,19 +49,29 @@ bool RecordingAddIn::Connect(std::int32_t module) {
     Note("Connect " + std::to_string(module));
     return Answer();
 }
-void RecordingAddIn::Activate(bool active) { Note(std::string("Activate ") + (active ? "1" : "0")); }
+void RecordingAddIn::Activate(bool active) {
+    Note(std::string("Activate ") + (active ? "1" : "0"));
+}
 void RecordingAddIn::Destroy() {
     Note("Destroy");
     delete this;
 }
-void RecordingAddIn::OnMenuCommand(std::int32_t menu) { Note("OnMenuCommand " + std::to_string(menu)); }
-void RecordingAddIn::SetInstanceName(const std::u16string& name) { Note("SetInstanceName " + Utf8(name)); }
+void RecordingAddIn::OnMenuCommand(std::int32_t menu) {
+    Note("OnMenuCommand " + std::to_string(menu));
+}
+void RecordingAddIn::SetInstanceName(const std::u16string& name) {
+    Note("SetInstanceName " + Utf8(name));
+}
 bool RecordingAddIn::AttachModule(std::int32_t module) {
     Note("AttachModule " + std::to_string(module));
     return Answer();
 }
-void RecordingAddIn::DetachModule(std::int32_t module) { Note("DetachModule " + std::to_string(module)); }
-void RecordingAddIn::NotifyValue(std::int32_t value) { Note("NotifyValue " + std::to_string(value)); }
+void RecordingAddIn::DetachModule(std::int32_t module) {
+    Note("DetachModule " + std::to_string(module));
+}
+void RecordingAddIn::NotifyValue(std::int32_t value) {
+    Note("NotifyValue " + std::to_string(value));
+}
 bool RecordingAddIn::SetSetup(const std::u16string& setup) {
     Note("SetSetup " + Utf8(setup));
     lastSetup_ = setup;
@@ -71,7 +85,8 @@ bool RecordingAddIn::SetProperty(const std::u16string& name, const std::u16strin
 bool RecordingAddIn::GetProperty(const std::u16string& name, std::u16string& value) {
     auto join = [](const std::vector<std::string>& lines) {
         std::string text;
-        for (const std::string& line : lines) text += line + "\n";
+        for (const std::string& line : lines)
+            text += line + "\n";
         return platform::Utf8ToUtf16(text);
     };
     if (name == u"Journal") {
@@ -105,8 +120,12 @@ bool RecordingAddIn::QueryOption2(std::int32_t value) {
     Note("QueryOption2 " + std::to_string(value));
     return Answer();
 }
-void RecordingAddIn::NotifyValue2(std::int32_t value) { Note("NotifyValue2 " + std::to_string(value)); }
-void RecordingAddIn::NotifyEvent() { Note("NotifyEvent"); }
+void RecordingAddIn::NotifyValue2(std::int32_t value) {
+    Note("NotifyValue2 " + std::to_string(value));
+}
+void RecordingAddIn::NotifyEvent() {
+    Note("NotifyEvent");
+}
 
 std::vector<std::string> RunServiceSweep(const CcvProbeAddInBase2& a) {
     std::vector<std::string> lines;
@@ -127,23 +146,29 @@ std::vector<std::string> RunServiceSweep(const CcvProbeAddInBase2& a) {
     std::uint8_t byte = 0;
 
     bool ok = false;
-    x = 11; ok = a.SystemOp1(x);
+    x = 11;
+    ok = a.SystemOp1(x);
     put("SystemOp1", ok, n(x));
-    t = u"unchanged"; ok = a.GetInstanceName(u"Probe", t);
+    t = u"unchanged";
+    ok = a.GetInstanceName(u"Probe", t);
     put("GetInstanceName", ok, s(t));
-    x = 3; ok = a.AddMenuItem(u"Item", x);
+    x = 3;
+    ok = a.AddMenuItem(u"Item", x);
     put("AddMenuItem", ok, n(x));
     ok = a.ReportMessage(1, 2, u"message");
     put("ReportMessage", ok);
-    x = 5; ok = a.SystemOp5(x, u"five", true);
+    x = 5;
+    ok = a.SystemOp5(x, u"five", true);
     put("SystemOp5", ok, n(x));
     ok = a.SystemOp6(u"six");
     put("SystemOp6", ok);
     ok = a.SystemOp7(false, u"seven", 7, -7);
     put("SystemOp7", ok);
-    f = false; ok = a.SystemOp8(f, u"eight", 8);
+    f = false;
+    ok = a.SystemOp8(f, u"eight", 8);
     put("SystemOp8", ok, b(f));
-    f = false; ok = a.SystemOp9(f);
+    f = false;
+    ok = a.SystemOp9(f);
     put("SystemOp9", ok, b(f));
     ok = a.SystemOp10(10);
     put("SystemOp10", ok);
@@ -159,23 +184,28 @@ std::vector<std::string> RunServiceSweep(const CcvProbeAddInBase2& a) {
     put("SystemOp15", ok);
     ok = a.SystemOp16(u"sixteen", true);
     put("SystemOp16", ok);
-    t = u"unchanged"; ok = a.LoadString(u"key", t);
+    t = u"unchanged";
+    ok = a.LoadString(u"key", t);
     put("LoadString", ok, s(t));
-    x = 18; ok = a.SystemOp18(u"eighteen", x);
+    x = 18;
+    ok = a.SystemOp18(u"eighteen", x);
     put("SystemOp18", ok, n(x));
-    x = 19; ok = a.LoadLong(u"number", x);
+    x = 19;
+    ok = a.LoadLong(u"number", x);
     put("LoadLong", ok, n(x));
     ok = a.SystemOp20(u"twenty", 20);
     put("SystemOp20", ok);
     ok = a.SystemOp21(u"twentyone", 21);
     put("SystemOp21", ok);
-    f = false; ok = a.SystemOp22(u"twentytwo", f);
+    f = false;
+    ok = a.SystemOp22(u"twentytwo", f);
     put("SystemOp22", ok, b(f));
     ok = a.SystemOp23(u"twentythree");
     put("SystemOp23", ok);
     ok = a.ExecuteCommand(u"Command", u"Argument");
     put("ExecuteCommand", ok);
-    t = u"unchanged"; ok = a.GetSystemString(u"InstrumentType", t);
+    t = u"unchanged";
+    ok = a.GetSystemString(u"InstrumentType", t);
     put("GetSystemString", ok, s(t));
     ok = a.SystemOp26(r26);
     put("SystemOp26", ok, n(static_cast<std::int32_t>(r26.size())));
@@ -187,31 +217,41 @@ std::vector<std::string> RunServiceSweep(const CcvProbeAddInBase2& a) {
     put("SystemOp29", ok);
     ok = a.SystemOp30(30, u"thirty", u"ytriht");
     put("SystemOp30", ok);
-    t = u"unchanged"; ok = a.SystemOp31(31, u"thirtyone", t);
+    t = u"unchanged";
+    ok = a.SystemOp31(31, u"thirtyone", t);
     put("SystemOp31", ok, s(t));
-    x = 32; ok = a.SystemOp32(-32, x);
+    x = 32;
+    ok = a.SystemOp32(-32, x);
     put("SystemOp32", ok, n(x));
     ok = a.SystemOp33(33, u"thirtythree");
     put("SystemOp33", ok);
     ok = a.SetModuleString(34, u"Name", u"Value");
     put("SetModuleString", ok);
-    t = u"unchanged"; ok = a.SystemOp35(35, u"thirtyfive", t);
+    t = u"unchanged";
+    ok = a.SystemOp35(35, u"thirtyfive", t);
     put("SystemOp35", ok, s(t));
-    x = 36; ok = a.SystemOp36(-36, x);
+    x = 36;
+    ok = a.SystemOp36(-36, x);
     put("SystemOp36", ok, n(x));
-    x = 37; ok = a.SystemOp37(-37, x);
+    x = 37;
+    ok = a.SystemOp37(-37, x);
     put("SystemOp37", ok, n(x));
     ok = a.SystemOp38(38);
     put("SystemOp38", ok);
     ok = a.SystemOp39(39, r39);
     put("SystemOp39", ok, n(static_cast<std::int32_t>(r39.size())));
-    f = false; ok = a.SystemOp40(40, 4, f);
+    f = false;
+    ok = a.SystemOp40(40, 4, f);
     put("SystemOp40", ok, b(f));
-    x = 41; ok = a.SystemOp41(-41, 4, x);
+    x = 41;
+    ok = a.SystemOp41(-41, 4, x);
     put("SystemOp41", ok, n(x));
-    x = 42; ok = a.SystemOp42(-42, 4, x);
+    x = 42;
+    ok = a.SystemOp42(-42, 4, x);
     put("SystemOp42", ok, n(x));
-    x = 43; y = 34; ok = a.SystemOp43(-43, 4, x, y);
+    x = 43;
+    y = 34;
+    ok = a.SystemOp43(-43, 4, x, y);
     put("SystemOp43", ok, n(x) + n(y));
     ok = a.SystemOp44(44, 4);
     put("SystemOp44", ok);
@@ -223,11 +263,13 @@ std::vector<std::string> RunServiceSweep(const CcvProbeAddInBase2& a) {
     put("SystemOp47", ok);
     ok = a.SystemOp48(48, r48);
     put("SystemOp48", ok, n(static_cast<std::int32_t>(r48.size())));
-    x = 49; ok = a.SystemOp49(-49, u"forty", u"nine", x);
+    x = 49;
+    ok = a.SystemOp49(-49, u"forty", u"nine", x);
     put("SystemOp49", ok, n(x));
     ok = a.SystemOp50(50, 5);
     put("SystemOp50", ok);
-    x = 51; ok = a.SystemOp51(-51, 1, record, x);
+    x = 51;
+    ok = a.SystemOp51(-51, 1, record, x);
     put("SystemOp51", ok, n(x));
     ok = a.SystemOp52(52, 2, {record, {u"L2", u"", {}, 5}});
     put("SystemOp52", ok);
@@ -241,15 +283,18 @@ std::vector<std::string> RunServiceSweep(const CcvProbeAddInBase2& a) {
     put("SystemOp56", ok);
     ok = a.SystemOp57(57, 7, 75);
     put("SystemOp57", ok);
-    x = 58; ok = a.SystemOp58(-58, 8, x, 85);
+    x = 58;
+    ok = a.SystemOp58(-58, 8, x, 85);
     put("SystemOp58", ok, n(x));
     ok = a.SystemOp59(59, u"fiftynine");
     put("SystemOp59", ok);
     ok = a.SystemOp60(60, 6, 66);
     put("SystemOp60", ok);
-    x = 61; ok = a.SystemOp61(-61, 1, x, 610);
+    x = 61;
+    ok = a.SystemOp61(-61, 1, x, 610);
     put("SystemOp61", ok, n(x));
-    x = 62; ok = a.SystemOp61(-62, 0x12, 0x34, &x, &byte);
+    x = 62;
+    ok = a.SystemOp61(-62, 0x12, 0x34, &x, &byte);
     put("SystemOp61b", ok, n(x) + n(byte));
 
     ok = a.System2Op1(1, -1);
@@ -264,17 +309,22 @@ std::vector<std::string> RunServiceSweep(const CcvProbeAddInBase2& a) {
     put("System2Op5", ok);
     ok = a.System2Op6(6, u"six", u"xis");
     put("System2Op6", ok);
-    t = u"unchanged"; ok = a.System2Op7(7, u"seven", t);
+    t = u"unchanged";
+    ok = a.System2Op7(7, u"seven", t);
     put("System2Op7", ok, s(t));
-    x = 8; ok = a.System2Op8(-8, x);
+    x = 8;
+    ok = a.System2Op8(-8, x);
     put("System2Op8", ok, n(x));
     ok = a.System2Op9();
     put("System2Op9", ok);
-    t = u"unchanged"; ok = a.System2Op10(t);
+    t = u"unchanged";
+    ok = a.System2Op10(t);
     put("System2Op10", ok, s(t));
-    f = false; ok = a.System2Op11(f);
+    f = false;
+    ok = a.System2Op11(f);
     put("System2Op11", ok, b(f));
-    x = 12; ok = a.System2Op12(u"twelve", u"evlewt", x);
+    x = 12;
+    ok = a.System2Op12(u"twelve", u"evlewt", x);
     put("System2Op12", ok, n(x));
     return lines;
 }

@@ -145,7 +145,8 @@ inline const std::vector<std::string> kSweepHostLines = {
     "System.Op49(-49, \"forty\", \"nine\", &49) -> S_OK flag 1 => 1049",
     "System.Op50(50, 5) -> S_OK flag 1",
     "System.Op51(-51, 1, {\"L1\", \"T1\", [(1,2), (3,4)], 0}, &51) -> S_OK flag 1 => 1051",
-    "System.Op52(52, 2, 2, [{\"L1\", \"T1\", [(1,2), (3,4)], 0}, {\"L2\", \"\", [], 0}]) -> S_OK flag 1",
+    "System.Op52(52, 2, 2, [{\"L1\", \"T1\", [(1,2), (3,4)], 0}, {\"L2\", \"\", [], 0}]) -> S_OK "
+    "flag 1",
     "System.Op53(53, 3, 35) -> S_OK flag 1",
     "System.GetModuleLabels(54, 0, &0, out) -> S_OK flag 1 => 1 records",
     "System.Op55(55, 5) -> S_OK flag 1",
