@@ -8,6 +8,10 @@
 
 #include "xml/char_classes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xml::detail {
 
 // True when a quote at offset q opens a value: the last non-blank character before it is an '='
@@ -59,27 +63,30 @@ inline bool IsEmptyElementTag(const char16_t* x, int32_t nameEnd, int32_t end) {
     return p1 == u'/' && (p2 == 0 || IsSpace(p2) || p2 == u'\'' || p2 == u'"');
 }
 
-// Skips character data: the offset of the next '<' or 0 at or after pos. Four code units are
-// tested at a time while they lie before 'limit' (the text's length).
+// Skips character data: the offset of the next '<' or 0 at or after pos. Whole blocks of code
+// units are tested at once while they lie before 'limit' (the text's length): eight with SSE2,
+// else four in a 64-bit word.
 inline int32_t SkipToMarkup(const char16_t* x, int32_t pos, int32_t limit) {
     if (x[pos] == u'<') return pos;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i zero = _mm_setzero_si128();
+    while (pos + 8 <= limit) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + pos));
+        int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, zero)));
+        if (mask != 0) return pos + std::countr_zero(static_cast<unsigned>(mask)) / 2;
+        pos += 8;
+    }
+#else
     constexpr uint64_t kOnes = 0x0001000100010001ull;
     constexpr uint64_t kHighs = 0x8000800080008000ull;
     constexpr uint64_t kLt = 0x003C003C003C003Cull;
-    auto marks = [](uint64_t v) {
-        uint64_t a = v ^ kLt;
-        return (((v - kOnes) & ~v) | ((a - kOnes) & ~a)) & kHighs;
-    };
-    while (pos + 8 <= limit) {
-        uint64_t v[2];
-        std::memcpy(v, x + pos, sizeof v);
-        if ((marks(v[0]) | marks(v[1])) != 0) break;
-        pos += 8;
-    }
     while (pos + 4 <= limit) {
         uint64_t v;
         std::memcpy(&v, x + pos, sizeof v);
-        uint64_t found = marks(v);
+        uint64_t a = v ^ kLt;
+        uint64_t found = (((v - kOnes) & ~v) | ((a - kOnes) & ~a)) & kHighs;
         if (found != 0) {
             // The lowest marked unit is exact (a borrow only disturbs the units above it).
             if constexpr (std::endian::native == std::endian::little)
@@ -88,6 +95,7 @@ inline int32_t SkipToMarkup(const char16_t* x, int32_t pos, int32_t limit) {
         }
         pos += 4;
     }
+#endif
     while (!Is(x[pos], kMarkupStop))
         ++pos;
     return pos;
