@@ -235,6 +235,8 @@ TEST(BuildElements, DeepNestingNeitherRecursesNorSpillsLevels) {
     while (copy.FindChildElement(nullptr) && copy.EnterElement())
         ++steps;
     EXPECT_EQ(steps, depth - 1);
+    EXPECT_EQ(copy.UnlinkElement(1), 0);  // frees the whole chain without recursion
+    EXPECT_EQ(copy.ElementCount(), 0);
 
     // Unended: every element is promoted once, so this stays linear.
     CXmlDocument unended(text.substr(0, depth * 3));
