@@ -532,6 +532,7 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
     }
     if (!flag) {
         call.result = E_POINTER;
+        if (onCall) onCall(call);
         calls_.push_back(call);
         return E_POINTER;
     }
@@ -668,6 +669,7 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
     *flag = answer;
     call.result = result;
     call.flag = answer;
+    if (onCall) onCall(call);
     calls_.push_back(std::move(call));
     return result;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,6 +98,9 @@ public:
     std::vector<LabelRecord> receivedLabels;  // records sent with ops 51 and 52
     // Interfaces asked for through QueryInterface, in order: "IcvProbeSystem", "IUnknown", ...
     std::vector<std::string> queried;
+
+    // Called with every call as it completes (for a live transcript).
+    std::function<void(const HostCall&)> onCall;
 
     const std::vector<HostCall>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }

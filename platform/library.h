@@ -28,3 +28,10 @@ private:
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// The folder of the running program (UTF-8, with a trailing separator), or "" when unknown.
+std::string ExecutableDirectory();
+
+}  // namespace platform

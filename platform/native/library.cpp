@@ -37,3 +37,17 @@ void Library::Unload() {
 }
 
 }  // namespace platform
+
+#include <unistd.h>
+
+namespace platform {
+
+std::string ExecutableDirectory() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    std::string text(path, static_cast<std::size_t>(length));
+    return text.substr(0, text.find_last_of('/') + 1);
+}
+
+}  // namespace platform

@@ -39,3 +39,15 @@ void Library::Unload() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string ExecutableDirectory() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::string text = Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(path), length));
+    return text.substr(0, text.find_last_of("\\/") + 1);
+}
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+// probe-host: a simulated analyzer host that loads a probe add-in library and runs a session.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "host/probe-host/default_session.h"
+#include "host/probe-host/session.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr char kUsage[] = R"(usage: probe-host [options] [SCRIPT]
+
+Loads a probe add-in library, plays the analyzer host's part and runs a session script (SCRIPT,
+or "-" for standard input). Without a script it runs the built-in default session: the
+turbo-trigger add-in's whole life. The transcript shows every call into the add-in and every host
+service the add-in calls, one line each.
+
+options:
+  --library PATH  the add-in library (default: the vantrel library beside probe-host)
+  --class GUID    the class to create, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
+                  (default: {C23D3FD0-584D-405D-A97E-DB578A437C53})
+  --com           register the library for the class and create objects with CoCreateInstance
+                  (Windows build only)
+  --show-default  print the default session script and exit
+  --help          print this help and exit
+
+exit status: 0 when the session ran and every check held, 1 when a check failed, 2 for usage,
+load or script errors.
+
+script lines (words separated by blanks, "quoted text" with \" \\ \n \r \t \u{hex}, # comments):
+  host:    instrument TYPE | system-string NAME VALUE | labels MODULE NAME... |
+           offer System|System2 on|off | behaviour SERVICE|all accept|refuse|flag-1|fail|no-out-text |
+           behaviour reset | saved-string KEY TEXT | saved-long KEY N | forget-saved |
+           instance-name NAME | next-menu-handle N | registry SUBKEY TEXT | registry-delete SUBKEY
+           (SERVICE: GetInstanceName, AddMenuItem, ReportMessage, StoreString, StoreLong,
+           LoadString, LoadLong, ExecuteCommand, GetSystemString, SetModuleString,
+           GetModuleLabels, System.OpN, System2.OpN)
+  add-in:  connect [MODULE] | connect-restore | disconnect | release | activate N | menu N |
+           set-instance-name TEXT | query-option N | query-option2 N | attach N | detach N |
+           notify N | set-setup TEXT | set-property NAME VALUE | get-property NAME | save-state |
+           notify2 N | notify-event
+  checks:  expect hr HRESULT | expect flag N | expect value TEXT |
+           expect module-string MODULE NAME TEXT | expect message TEXT | expect messages N |
+           expect saved-string KEY TEXT | expect saved-long KEY N | expect menu-items N |
+           expect host-calls SERVICE N | expect host-references N
+)";
+
+#ifdef _WIN32
+constexpr char kLibraryName[] = "vantrel.dll";
+#else
+constexpr char kLibraryName[] = "vantrel.so";
+#endif
+
+int Usage(const std::string& message) {
+    std::cerr << "probe-host: " << message << "\n(see probe-host --help)\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string library = platform::ExecutableDirectory() + kLibraryName;
+    std::string classText = "{C23D3FD0-584D-405D-A97E-DB578A437C53}";
+    std::string scriptPath;
+    bool com = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--show-default") {
+            std::cout << probehost::kDefaultSession;
+            return 0;
+        } else if (arg == "--library" && i + 1 < argc) {
+            library = argv[++i];
+        } else if (arg == "--class" && i + 1 < argc) {
+            classText = argv[++i];
+        } else if (arg == "--com") {
+            com = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return Usage("unknown option " + arg);
+        } else if (scriptPath.empty()) {
+            scriptPath = arg;
+        } else {
+            return Usage("more than one script");
+        }
+    }
+
+    GUID classId;
+    if (!probehost::ParseGuid(classText, classId))
+        return Usage("not a class identifier: " + classText);
+
+    std::string text = probehost::kDefaultSession;
+    if (scriptPath == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (!scriptPath.empty()) {
+        std::ifstream file(scriptPath, std::ios::binary);
+        if (!file) return Usage("cannot read " + scriptPath);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::vector<probehost::ScriptLine> lines;
+    std::string error;
+    if (!probehost::ParseScript(text, lines, error))
+        return Usage((scriptPath.empty() ? std::string("default session") : scriptPath) + ": " +
+                     error);
+
+    int status;
+    {
+        probehost::Session session(std::cout);
+        const bool loaded = com ? session.UseComActivation(library, classId, error)
+                                : session.LoadLibrary(library, classId, error);
+        if (!loaded) return Usage(error);
+        std::cout << "probe-host: " << library << (com ? " (COM activation)" : "") << "\n";
+        status = session.Run(lines);
+    }
+    std::cout << (status == 0   ? "session ok"
+                  : status == 1 ? "session ran; checks FAILED"
+                                : "session stopped")
+              << "\n";
+    return status;
+}
