@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xml {
@@ -130,6 +131,44 @@ std::u16string ErrnoText();  // the C library's message for errno, first line on
 // The encoding value of a leading XML declaration, or empty.
 std::u16string DeclaredEncoding(const char16_t* text);
 
+// --- Writing: flags, the insertion request and the value encoders (escape.cpp) ----------------
+// Write flags of the editing operations; the escaping bits are passed on to Escape.
+inline constexpr uint32_t WRITE_CDATA = 1;                // value written as CDATA section(s)
+inline constexpr uint32_t WRITE_NO_BREAKS = 2;            // no "\r\n" before or after the new node
+inline constexpr uint32_t WRITE_SPACED_EMPTY = 4;         // "<name />" instead of "<name/>"
+inline constexpr uint32_t WRITE_KEEP_REFS = 8;            // Escape keeps existing references
+inline constexpr uint32_t WRITE_NO_END_TAG = 0x10;        // start tag only, ELEM_UNENDED
+inline constexpr uint32_t WRITE_ESCAPE_QUOTES = 0x100;    // Escape also replaces ' and "
+inline constexpr uint32_t WRITE_REPLACE_CONTENT = 0x1000; // replaces the parent's whole content
+inline constexpr uint32_t WRITE_BEFORE = 0x2000;          // before the reference, not after it
+inline constexpr uint32_t WRITE_CHILD = 0x4000;           // parent = main, reference = child
+
+// What an edit inserts, handed to CXmlDocument::InsertNew.
+struct InsertRequest {
+    int32_t nodeType = 0;
+    int32_t offset = 0;  // in: current non-element node used as reference; out: new node's offset
+    int32_t length = 0;  // in: that node's length (0: an element); out: new node's own length
+    uint32_t flags = 0;
+    std::u16string text;  // in: the new node's markup; out: the text actually inserted
+};
+
+// Replaces < & > (and with WRITE_ESCAPE_QUOTES ' and ") by entities; WRITE_KEEP_REFS keeps
+// references already in the text.
+std::u16string Escape(std::u16string_view text, uint32_t flags);
+// One or more adjacent CDATA sections whose contents give the text back ("]]>" is split).
+std::u16string WrapCdata(std::u16string_view text);
+// Base64 in lines of 64 characters separated by "\r\n", starting with "\r\n".
+std::u16string ToBase64(const uint8_t* bytes, int32_t count);
+// Capacity 0: an upper bound of the decoded size. Otherwise the bytes written, or 0 when they
+// would not fit; nothing is ever written past capacity.
+int32_t FromBase64(std::u16string_view text, uint8_t* buffer, int32_t capacity);
+// The markup of a node of that type made from data; false for a CDATA value holding "]]>", a
+// processing instruction holding "?>", a comment holding "-->" and a lone end tag.
+bool NodeText(std::u16string& out, int32_t type, std::u16string_view data);
+// Whether a name can be written into markup as it is: not empty, no whitespace and none of
+// <>/=&'"!?\[]; an element name also starts with a character that may follow '<'.
+bool IsWritableName(const char16_t* name, bool element);
+
 class CXmlDocument {
 public:
     // Both parse the (empty) text at once, as SetDocumentText does.
@@ -225,6 +264,33 @@ public:
     bool LoadFile(const char16_t* path);  // false if unreadable; else the parse's result
     bool SaveFile(const char16_t* path);  // written as the document flags say
 
+    // --- Editing (writer.cpp) -------------------------------------------------------------------
+    // Every edit is one replacement in the text plus a patch of the index. Edits that would break
+    // the markup (unwritable names) or a tag-length limit return false and change nothing.
+    void InsertText(int32_t offset, int32_t removeCount, std::u16string_view text);
+    void ShiftAfter(Handle h, int32_t delta, bool skipChildren);
+    void ShiftAfterNode(Handle parent, Handle after, int32_t delta);
+    // Inserts request.text below parent next to reference (both updated); the units removed.
+    int32_t InsertNew(Handle parent, Handle& reference, InsertRequest& request);
+    // New element next to main (WRITE_CHILD: next to child, under main); null value: empty.
+    bool AddElement(const char16_t* name, const char16_t* value, uint32_t flags = 0);
+    bool AddElement(const char16_t* name, int32_t value, uint32_t flags = 0);
+    bool AddNode(int32_t nodeType, const char16_t* data, uint32_t flags = 0);
+    // True only when the fragment is one well-formed element; an ill-formed one is still added.
+    bool AddMarkup(const char16_t* fragment, uint32_t flags = 0);
+    bool ReplaceInnerMarkup(const char16_t* fragment);
+    // h = main or child position (or main while a processing instruction is current).
+    bool SetAttribute(Handle h, const char16_t* name, const char16_t* value);
+    bool SetAttribute(Handle h, const char16_t* name, int32_t value);
+    bool RemoveAttribute(Handle h, const char16_t* name);
+    // False for an element with child elements.
+    bool SetElementText(Handle h, const char16_t* value, uint32_t flags = 0);
+    bool SetElementText(Handle h, int32_t value);
+    bool SetTextAtPath(const char16_t* path, const char16_t* value, uint32_t flags = 0);
+    bool RemoveElement();       // main becomes the previous sibling (or 0)
+    bool RemoveChildElement();  // child becomes the previous sibling (or 0)
+    bool RemoveCurrentNode();   // the node before the removed one becomes current
+
 private:
     struct SavedEntry {
         std::u16string name;
@@ -246,6 +312,11 @@ private:
     bool AttributeScanner(Handle h, TagScanner& scanner) const;
     bool ReadAttributeOf(Handle h, const char16_t* name, std::u16string* value) const;
     bool SameName(Handle a, Handle b) const;
+    // Editing helpers (writer.cpp).
+    bool CanCloseTag(Handle p) const;
+    Handle NewHolder(Handle p);
+    void RemoveElementText(Handle h, bool withSpace);
+    void ClearBadContentIfClean(Handle p);
 
     std::u16string text_;
     std::u16string result_;

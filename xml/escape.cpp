@@ -1,0 +1,191 @@
+// Value encoders of the writer: entity escaping, CDATA wrapping, base64 and node markup.
+#include <string>
+
+#include "xml/char_classes.h"
+#include "xml/xml_document.h"
+
+namespace xml {
+
+namespace {
+
+bool IsRefStart(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'#' || c == u'_' ||
+           c == u':' || c > 0x7F;
+}
+
+bool IsRefChar(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u':' || c == u'-' || c == u'.' || c > 0x7F;
+}
+
+// Length of the reference at text[i] ('&' through ';'), or 0 when none begins there.
+size_t ReferenceLength(std::u16string_view text, size_t i) {
+    size_t j = i + 1;
+    if (j >= text.size() || !IsRefStart(text[j])) return 0;
+    for (++j; j < text.size() && IsRefChar(text[j]); ++j) {
+    }
+    return j < text.size() && text[j] == u';' ? j - i + 1 : 0;
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Digit(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return c - u'A';
+    if (c >= u'a' && c <= u'z') return c - u'a' + 26;
+    if (c >= u'0' && c <= u'9') return c - u'0' + 52;
+    if (c == u'+') return 62;
+    if (c == u'/') return 63;
+    return 0;  // '=' and any other character
+}
+
+}  // namespace
+
+std::u16string Escape(std::u16string_view text, uint32_t flags) {
+    const bool quotes = (flags & WRITE_ESCAPE_QUOTES) != 0;
+    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 10 + 7);
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t* entity;
+        switch (text[i]) {
+            case u'<':
+                entity = u"&lt;";
+                break;
+            case u'&':
+                if (keepRefs) {
+                    if (size_t n = ReferenceLength(text, i); n != 0) {
+                        i += n - 1;
+                        continue;
+                    }
+                }
+                entity = u"&amp;";
+                break;
+            case u'>':
+                entity = u"&gt;";
+                break;
+            case u'\'':
+                if (!quotes) continue;
+                entity = u"&apos;";
+                break;
+            case u'"':
+                if (!quotes) continue;
+                entity = u"&quot;";
+                break;
+            default:
+                continue;
+        }
+        out.append(text.substr(run, i - run));
+        out.append(entity);
+        run = i + 1;
+    }
+    out.append(text.substr(run));
+    return out;
+}
+
+std::u16string WrapCdata(std::u16string_view text) {
+    std::u16string out = u"<![CDATA[";
+    out.reserve(text.size() + 12);
+    size_t from = 0;
+    for (size_t at; (at = text.find(u"]]>", from)) != std::u16string_view::npos; from = at + 3) {
+        out.append(text.substr(from, at - from));
+        out.append(u"]]]]><![CDATA[>");
+    }
+    out.append(text.substr(from));
+    out.append(u"]]>");
+    return out;
+}
+
+std::u16string ToBase64(const uint8_t* bytes, int32_t count) {
+    std::u16string out = u"\r\n";
+    if (bytes == nullptr || count <= 0) return out;
+    size_t size = static_cast<size_t>(count) + count / 3 + 3;
+    out.reserve(size + 2 * (size / 64) + 4);
+    int32_t column = 0;
+    for (int32_t i = 0; i < count; i += 3) {
+        int32_t n = count - i < 3 ? count - i : 3;
+        uint32_t group = static_cast<uint32_t>(bytes[i]) << 16;
+        if (n > 1) group |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        if (n > 2) group |= bytes[i + 2];
+        out.push_back(static_cast<char16_t>(kBase64[(group >> 18) & 63]));
+        out.push_back(static_cast<char16_t>(kBase64[(group >> 12) & 63]));
+        out.push_back(n > 1 ? static_cast<char16_t>(kBase64[(group >> 6) & 63]) : u'=');
+        out.push_back(n > 2 ? static_cast<char16_t>(kBase64[group & 63]) : u'=');
+        column += 4;
+        if (column == 64) {
+            out.append(u"\r\n");
+            column = 0;
+        } else if (n < 3) {
+            out.append(u"\r\n");
+        }
+    }
+    return out;
+}
+
+int32_t FromBase64(std::u16string_view text, uint8_t* buffer, int32_t capacity) {
+    if (capacity <= 0 || buffer == nullptr)
+        return static_cast<int32_t>(text.size() / 4 * 3 + 3);
+    int32_t written = 0;
+    int32_t padding = 0;
+    uint32_t group = 0;
+    int digits = 0;
+    for (char16_t c : text) {
+        if (c == u'\r' || c == u'\n') continue;
+        if (c == u'=') ++padding;
+        group = group << 6 | static_cast<uint32_t>(Base64Digit(c));
+        if (++digits < 4) continue;
+        int32_t n = 3 - (padding < 3 ? padding : 3);
+        if (written + n > capacity) return 0;
+        for (int32_t k = 0; k < n; ++k)
+            buffer[written++] = static_cast<uint8_t>(group >> (16 - 8 * k));
+        group = 0;
+        digits = 0;
+    }
+    return written;
+}
+
+bool NodeText(std::u16string& out, int32_t type, std::u16string_view data) {
+    out.clear();
+    switch (type) {
+        case NODE_ELEMENT:
+            out.append(u"<").append(data).append(u"/>");
+            return true;
+        case NODE_TEXT:
+        case NODE_WHITESPACE:
+            out = Escape(data, 0);
+            return true;
+        case NODE_CDATA:
+            if (data.find(u"]]>") != std::u16string_view::npos) return false;
+            out.append(u"<![CDATA[").append(data).append(u"]]>");
+            return true;
+        case NODE_PI:
+            // The instruction would end early and leave the rest as text.
+            if (data.find(u"?>") != std::u16string_view::npos) return false;
+            out.append(u"<?").append(data).append(u"?>");
+            return true;
+        case NODE_COMMENT:
+            if (data.find(u"-->") != std::u16string_view::npos) return false;
+            out.append(u"<!--").append(data).append(u"-->");
+            return true;
+        case NODE_DOCTYPE:
+            out.assign(data);
+            return true;
+        case NODE_LONE_END_TAG:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool IsWritableName(const char16_t* name, bool element) {
+    if (name == nullptr || name[0] == 0) return false;
+    if (element && !detail::Is(name[0], detail::kNameStart)) return false;
+    for (const char16_t* p = name; *p != 0; ++p) {
+        if (detail::IsSpace(*p)) return false;
+        for (const char16_t* bad = u"<>/=&'\"!?\\[]"; *bad != 0; ++bad)
+            if (*p == *bad) return false;
+    }
+    return true;
+}
+
+}  // namespace xml

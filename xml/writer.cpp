@@ -1,0 +1,729 @@
+// Editing in place: one replacement in the text per edit, then the index is patched so that it
+// describes the new text exactly as a new parse would.
+//
+// Layout: new nodes are separated by "\r\n", nothing is indented; a parent without end tag gets
+// one when its first child arrives.
+//
+// Record references are not held across AllocRecord or BuildElements: growing the index may move
+// the last segment.
+#include <algorithm>
+#include <string>
+
+#include "xml/char_classes.h"
+#include "xml/messages.h"
+#include "xml/xml_document.h"
+
+namespace xml {
+
+namespace {
+
+std::u16string Decimal(int32_t value) {
+    std::u16string s;
+    detail::AppendDecimal(s, value);
+    return s;
+}
+
+uint32_t LevelUnder(uint32_t parentFlags) {
+    uint32_t level = parentFlags & ELEM_LEVEL_MASK;
+    return level < ELEM_LEVEL_MASK ? level + 1 : ELEM_LEVEL_MASK;
+}
+
+bool IsWhitespaceOnly(std::u16string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return detail::IsSpace(c); });
+}
+
+}  // namespace
+
+// --- Primitives
+// -----------------------------------------------------------------------------------
+
+void CXmlDocument::InsertText(int32_t offset, int32_t removeCount, std::u16string_view text) {
+    size_t newLength = text_.size() - static_cast<size_t>(removeCount) + text.size();
+    if (text_.capacity() < newLength) text_.reserve(newLength + newLength / 2 + 128);
+    text_.replace(static_cast<size_t>(offset), static_cast<size_t>(removeCount), text);
+    flags_ |= DOC_MODIFIED;
+}
+
+// Everything in document order after h moves by delta; h's ancestors grow by delta. h's own start
+// and length are the caller's. Ends at the document record or a holder (start-tag length 0).
+void CXmlDocument::ShiftAfter(Handle h, int32_t delta, bool skipChildren) {
+    if (delta == 0 || !IsLive(h)) return;
+    auto shiftTree = [&](Handle root) {
+        Handle c = root;
+        for (;;) {
+            Rec(c).start += delta;
+            if (Rec(c).firstChild != 0) {
+                c = Rec(c).firstChild;
+                continue;
+            }
+            while (c != root && Rec(c).next == 0)
+                c = Rec(c).parent;
+            if (c == root) return;
+            c = Rec(c).next;
+        }
+    };
+    if (!skipChildren)
+        for (Handle c = Rec(h).firstChild; c != 0; c = Rec(c).next)
+            shiftTree(c);
+    if (h == 0 || Rec(h).StartTagLength() == 0) return;
+    for (Handle cur = h;;) {
+        for (Handle s = Rec(cur).next; s != 0; s = Rec(s).next)
+            shiftTree(s);
+        Handle a = Rec(cur).parent;
+        Rec(a).length += delta;
+        if (a == 0 || Rec(a).StartTagLength() == 0) return;
+        cur = a;
+    }
+}
+
+void CXmlDocument::ShiftAfterNode(Handle parent, Handle after, int32_t delta) {
+    if (after != 0) {
+        ShiftAfter(after, delta, true);
+    } else if (Handle first = Rec(parent).firstChild; first != 0) {
+        Rec(first).start += delta;
+        ShiftAfter(first, delta, false);
+    } else {
+        Rec(parent).length += delta;
+        ShiftAfter(parent, delta, true);
+    }
+}
+
+int32_t CXmlDocument::InsertNew(Handle P, Handle& R, InsertRequest& N) {
+    const char16_t* x = text_.c_str();
+    const uint32_t flags = N.flags;
+    const bool breaks = !(flags & WRITE_NO_BREAKS);
+    const bool before = (flags & WRITE_BEFORE) != 0;
+    const bool replace = (flags & WRITE_REPLACE_CONTENT) != 0;
+    int32_t pStart = 0, pStartTag = 0, pLength = static_cast<int32_t>(text_.size()), pEndTag = 0;
+    bool unended = false;
+    if (P != 0) {
+        const ElementRecord& p = Rec(P);
+        pStart = p.start;
+        pStartTag = p.StartTagLength();
+        pLength = p.length;
+        pEndTag = p.EndTagLength();
+        unended = (p.flags & ELEM_UNENDED) != 0;
+    }
+    const bool noEndTag = P != 0 && pStartTag == pLength;
+    const bool noContent = P != 0 && pLength - pEndTag - pStartTag == 0;
+
+    int32_t offset;
+    if (N.length != 0)
+        offset = N.offset + (before ? 0 : N.length);
+    else if (R != 0)
+        offset = Rec(R).start + (before ? 0 : Rec(R).length);
+    else if (noEndTag)
+        offset = pStart + pStartTag - (unended ? 0 : 1);
+    else if (before || replace)
+        offset = pStart + pStartTag;
+    else
+        offset = pStart + pLength - pEndTag;
+
+    if (breaks && !replace && !noEndTag) {
+        int32_t after = offset;
+        SkipWhitespace(x, after);
+        if (x[after] == u'<' || x[after] == 0) offset = after;
+    }
+    if (N.length == 0) {
+        if (before && R != 0)
+            R = (Rec(R).flags & ELEM_FIRST_CHILD) ? 0 : Rec(R).prev;
+        else if (!before && R == 0 && Rec(P).firstChild != 0)
+            R = Rec(Rec(P).firstChild).prev;  // appended: after the last child
+    }
+    N.length = static_cast<int32_t>(N.text.size());
+    if (breaks) {
+        if (noEndTag || noContent) offset += 2;
+        N.text += u"\r\n";
+    }
+
+    int32_t removed = 0;
+    int32_t at = offset;
+    if (noEndTag) {
+        std::u16string s = breaks ? u">\r\n" : u">";
+        s += N.text;
+        s += u"</";
+        std::u16string name = GetTagName(P);
+        s += name;
+        ElementRecord& p = Rec(P);
+        if (unended) {
+            at = pStart + pLength - 1;
+            p.flags &= ~ELEM_UNENDED;
+        } else {
+            at = pStart + pLength - 2;
+            removed = 1;
+            p.SetStartTagLength(pStartTag - 1);
+        }
+        p.SetEndTagLength(static_cast<int32_t>(name.size()) + 3);
+        N.text = std::move(s);
+    } else if (replace) {
+        at = pStart + pStartTag;
+        removed = pLength - pEndTag - pStartTag;
+    } else if (noContent) {
+        if (breaks) N.text.insert(0, u"\r\n");
+        at = pStart + pStartTag;
+    }
+    InsertText(at, removed, N.text);
+    N.offset = offset;
+    return removed;
+}
+
+// --- Helpers
+// --------------------------------------------------------------------------------------
+
+// Whether an end tag can be written for p if it has none: the tag-length field holds at most
+// MAX_END_TAG_LENGTH.
+bool CXmlDocument::CanCloseTag(Handle p) const {
+    if (p == 0) return true;
+    const ElementRecord& r = Rec(p);
+    if (r.StartTagLength() != r.length) return true;
+    return static_cast<int32_t>(GetTagName(p).size()) + 3 <= MAX_END_TAG_LENGTH;
+}
+
+// A cleared record to index a fragment under, at the level its top elements will have below p.
+Handle CXmlDocument::NewHolder(Handle p) {
+    Handle t = AllocRecord();
+    ElementRecord& r = Rec(t);
+    r = ElementRecord{};
+    // Top-level elements have level 0, like the document record itself.
+    r.flags = p == 0 ? 0 : LevelUnder(Rec(p).flags);
+    return t;
+}
+
+// Removes h's text (and the whitespace after it when that runs up to a '<' or the end) and its
+// subtree; returns nothing, the caller reads the previous sibling first.
+void CXmlDocument::RemoveElementText(Handle h, bool withSpace) {
+    const ElementRecord& r = Rec(h);
+    int32_t start = r.start;
+    int32_t end = r.start + r.length;
+    if (withSpace) {
+        int32_t after = end;
+        SkipWhitespace(text_.c_str(), after);
+        if (text_[static_cast<size_t>(after)] == u'<' || after == static_cast<int32_t>(text_.size()))
+            end = after;
+    }
+    InsertText(start, end - start, {});
+    ShiftAfter(h, start - end, true);
+    UnlinkElement(h);
+    PurgeSavedPositions();
+}
+
+// Clears p's ELEM_BAD_CONTENT when its content (child elements skipped whole) holds no lone end
+// tag and no rejected token any more.
+void CXmlDocument::ClearBadContentIfClean(Handle p) {
+    const ElementRecord& r = Rec(p);
+    int32_t begin = p != 0 ? r.ContentStart() : 0;
+    int32_t end = p != 0 ? r.start + r.length - r.EndTagLength() : static_cast<int32_t>(text_.size());
+    if (p != 0 && r.StartTagLength() == r.length) end = begin;
+    TagScanner s;
+    s.text = text_.c_str();
+    s.flags = flags_;
+    s.position = begin;
+    NodeToken token;
+    Handle next = r.firstChild;
+    while (s.position < end) {
+        int32_t type = NextToken(s, token);
+        if (type == TOKEN_END_OF_TEXT) break;
+        if (token.start >= end) break;
+        if (type == TOKEN_END_TAG || type == TOKEN_ERROR) return;
+        if (type == NODE_ELEMENT && next != 0) {
+            s.position = std::max(s.position, Rec(next).start + Rec(next).length);
+            next = Rec(next).next;
+        }
+    }
+    Rec(p).flags &= ~ELEM_BAD_CONTENT;
+}
+
+// --- Adding
+// ---------------------------------------------------------------------------------------
+
+bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint32_t flags) {
+    // Replacing the parent's content here would leave its children indexed without their text.
+    flags &= ~WRITE_REPLACE_CONTENT;
+    if (capacity_ == 0 || !IsWritableName(name, true)) return false;
+    Handle P, R;
+    InsertRequest req;
+    if (flags & WRITE_CHILD) {
+        if (main_ == 0) return false;
+        P = main_;
+        R = child_;
+    } else {
+        P = parent_;
+        R = main_;
+        req.offset = nodeOffset_;
+        req.length = nodeLength_;
+    }
+    const bool hasValue = value != nullptr && value[0] != 0;
+    if ((flags & WRITE_NO_END_TAG) && hasValue) return false;
+    const auto n = static_cast<int32_t>(std::char_traits<char16_t>::length(name));
+    if (!CanCloseTag(P)) return false;
+
+    int32_t length, startTag, endTag = 0;
+    req.nodeType = NODE_ELEMENT;
+    req.flags = flags;
+    if (hasValue) {
+        std::u16string v = (flags & WRITE_CDATA) ? WrapCdata(value) : Escape(value, flags);
+        if (n + 3 > MAX_END_TAG_LENGTH) return false;
+        req.text.reserve(v.size() + 2 * n + 7);
+        req.text.append(u"<").append(name).append(u">").append(v).append(u"</").append(name).append(
+            u">");
+        length = static_cast<int32_t>(v.size()) + 2 * n + 5;
+        startTag = n + 2;
+        endTag = n + 3;
+    } else {
+        req.text.append(u"<").append(name);
+        if (flags & WRITE_NO_END_TAG)
+            req.text.append(u">");
+        else if (flags & WRITE_SPACED_EMPTY)
+            req.text.append(u" />");
+        else
+            req.text.append(u"/>");
+        length = startTag = static_cast<int32_t>(req.text.size());
+    }
+    if (startTag > MAX_START_TAG_LENGTH) return false;
+
+    Handle h = AllocRecord();
+    int32_t removed = InsertNew(P, R, req);
+    ElementRecord& r = Rec(h);
+    r.start = req.offset;
+    r.length = length;
+    r.tagLengths = 0;
+    r.SetStartTagLength(startTag);
+    r.SetEndTagLength(endTag);
+    r.firstChild = 0;
+    r.flags = (flags & WRITE_NO_END_TAG) ? ELEM_UNENDED : 0;
+    LinkElement(P, R, h);
+    ShiftAfter(h, static_cast<int32_t>(req.text.size()) - removed, false);
+    if (flags & WRITE_CHILD)
+        SetPosition(parent_, main_, h);
+    else
+        SetPosition(parent_, h, 0);
+    return true;
+}
+
+bool CXmlDocument::AddElement(const char16_t* name, int32_t value, uint32_t flags) {
+    return AddElement(name, Decimal(value).c_str(), flags);
+}
+
+bool CXmlDocument::AddNode(int32_t nodeType, const char16_t* data, uint32_t flags) {
+    flags &= ~WRITE_REPLACE_CONTENT;
+    if (capacity_ == 0) return false;
+    if (!(nodeType & 0x70)) flags |= WRITE_NO_BREAKS;
+    std::u16string_view d = data != nullptr ? std::u16string_view(data) : std::u16string_view();
+    InsertRequest req;
+    // An unknown type would insert nothing and leave an empty current node.
+    if (!NodeText(req.text, nodeType, d) || req.text.empty()) return false;
+    if (nodeType == NODE_ELEMENT &&
+        (!IsWritableName(data, true) ||
+         static_cast<int32_t>(req.text.size()) > MAX_START_TAG_LENGTH))
+        return false;
+    Handle P = parent_, R = main_;
+    if (!CanCloseTag(P)) return false;
+    req.nodeType = nodeType;
+    req.flags = flags;
+    req.offset = nodeOffset_;
+    req.length = nodeLength_;
+    Handle h = nodeType == NODE_ELEMENT ? AllocRecord() : 0;
+    int32_t removed = InsertNew(P, R, req);
+    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    if (h != 0) {
+        ElementRecord& r = Rec(h);
+        r.start = req.offset;
+        r.length = req.length;
+        r.tagLengths = 0;
+        r.SetStartTagLength(req.length);
+        r.firstChild = 0;
+        r.flags = 0;
+        LinkElement(P, R, h);
+        ShiftAfterNode(P, h, delta);
+        SetPosition(P, h, 0);
+    } else {
+        ShiftAfterNode(P, R, delta);
+        main_ = R;
+        child_ = 0;
+        nodeOffset_ = req.offset;
+        nodeLength_ = req.length;
+        nodeType_ = nodeType;
+        if (nodeType == NODE_TEXT || nodeType == NODE_WHITESPACE)
+            nodeType_ = IsWhitespaceOnly(d) ? NODE_WHITESPACE : NODE_TEXT;
+    }
+    return true;
+}
+
+bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
+    flags &= ~WRITE_REPLACE_CONTENT;
+    if (capacity_ == 0) return false;
+    Handle P, R;
+    InsertRequest req;
+    if (flags & WRITE_CHILD) {
+        if (main_ == 0) return false;
+        P = main_;
+        R = child_;
+    } else {
+        P = parent_;
+        R = main_;
+        req.offset = nodeOffset_;
+        req.length = nodeLength_;
+    }
+    if (!CanCloseTag(P)) return false;
+    std::u16string frag = fragment != nullptr ? fragment : u"";
+
+    Handle t = NewHolder(P);
+    TagScanner s;
+    s.text = frag.c_str();
+    s.flags = flags_;
+    BuildElements(t, s);
+    const Handle e = Rec(t).firstChild;
+    const Handle g = e != 0 ? Rec(e).prev : 0;
+    const bool illFormed = (Rec(t).flags & ELEM_ILL_FORMED) != 0;
+    const bool result = e != 0 && !illFormed && e == g;
+    if (Rec(t).flags & ELEM_BAD_CONTENT) Rec(P).flags |= ELEM_BAD_CONTENT;
+
+    int32_t pieceStart = 0;
+    req.flags = flags;
+    if (e != 0 && !illFormed) {
+        pieceStart = Rec(e).start;
+        req.text = frag.substr(static_cast<size_t>(pieceStart),
+                               static_cast<size_t>(Rec(g).start + Rec(g).length - pieceStart));
+    } else {
+        req.text = frag;
+        req.flags |= WRITE_NO_BREAKS;
+    }
+    int32_t removed = InsertNew(P, R, req);
+    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    if (e != 0) {
+        // From fragment offsets to document offsets; the walk stops at the holder.
+        int32_t move = req.offset - pieceStart;
+        Rec(e).start += move;
+        ShiftAfter(e, move, false);
+        for (Handle h = e; h != 0;) {
+            Handle next = Rec(h).next;
+            LinkElement(P, R, h);
+            R = h;
+            h = next;
+        }
+        Rec(t).firstChild = 0;
+        FreeRecord(t);
+        ShiftAfter(g, delta, true);
+    } else {
+        FreeRecord(t);
+        ShiftAfterNode(P, R, delta);
+    }
+    if (flags & WRITE_CHILD)
+        SetPosition(parent_, main_, e);
+    else
+        SetPosition(parent_, e, 0);
+    return result;
+}
+
+bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
+    if (capacity_ == 0 || main_ == 0 || nodeLength_ != 0) return false;
+    const Handle m = main_;
+    if (!CanCloseTag(m)) return false;
+    std::u16string frag = fragment != nullptr ? fragment : u"";
+    if (Rec(m).firstChild != 0) {
+        for (Handle c = Rec(m).firstChild; c != 0;)
+            c = FreeSubtree(c);
+        Rec(m).firstChild = 0;
+        PurgeSavedPositions();
+    }
+    Handle t = NewHolder(m);
+    TagScanner s;
+    s.text = frag.c_str();
+    s.flags = flags_;
+    BuildElements(t, s);
+    const bool illFormed = (Rec(t).flags & ELEM_ILL_FORMED) != 0;
+    Rec(m).flags = (Rec(m).flags & ~ELEM_BAD_CONTENT) | (Rec(t).flags & ELEM_BAD_CONTENT);
+
+    InsertRequest req;
+    req.flags = WRITE_REPLACE_CONTENT | WRITE_NO_BREAKS;
+    req.text = frag;
+    Handle R = 0;
+    int32_t removed = InsertNew(m, R, req);
+    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    if (Handle e = Rec(t).firstChild; e != 0) {
+        Rec(e).start += req.offset;
+        ShiftAfter(e, req.offset, false);
+        for (Handle h = e; h != 0; h = Rec(h).next)
+            Rec(h).parent = m;
+        Rec(m).firstChild = e;
+    }
+    Rec(t).firstChild = 0;
+    FreeRecord(t);
+    Rec(m).length += delta;
+    ShiftAfter(m, delta, true);
+    child_ = 0;
+    return !illFormed;
+}
+
+// --- Attributes
+// -----------------------------------------------------------------------------------
+
+bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* value) {
+    if (capacity_ == 0 || !IsWritableName(name, false)) return false;
+    TagScanner s;
+    if (!AttributeScanner(h, s)) return false;
+    const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
+    const int32_t tagEnd = pi ? nodeOffset_ + nodeLength_ : Rec(h).start + Rec(h).StartTagLength();
+    std::u16string text = u"'";
+    text += Escape(value != nullptr ? value : u"", WRITE_ESCAPE_QUOTES);
+    text += u'\'';
+    int32_t at, removed;
+    if (FindAttribute(s, name, -1)) {
+        if (s.nameStart == s.attributeStart) {
+            // A bare attribute: its value follows the name.
+            at = s.nameEnd + 1;
+            removed = 0;
+            text.insert(0, u"=");
+        } else {
+            bool quoted = (s.flags & SCAN_QUOTED) != 0;
+            at = s.nameStart - (quoted ? 1 : 0);
+            int32_t end = s.nameEnd + 1;
+            if (quoted && end < static_cast<int32_t>(text_.size()) &&
+                text_[static_cast<size_t>(end)] == text_[static_cast<size_t>(at)])
+                ++end;
+            removed = end - at;
+        }
+    } else {
+        at = s.position;
+        removed = 0;
+        text.insert(0, u"=").insert(0, name).insert(0, u" ");
+    }
+    // The change must lie inside the tag (an ill-formed tag may run to the end of the text).
+    if (at + removed >= tagEnd) return false;
+    int32_t delta = static_cast<int32_t>(text.size()) - removed;
+    if (!pi && Rec(h).StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
+    InsertText(at, removed, text);
+    if (pi) {
+        ShiftAfterNode(parent_, main_, delta);
+        nodeLength_ += delta;
+    } else {
+        ElementRecord& r = Rec(h);
+        r.SetStartTagLength(r.StartTagLength() + delta);
+        r.length += delta;
+        ShiftAfter(h, delta, false);
+    }
+    return true;
+}
+
+bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, int32_t value) {
+    return SetAttribute(h, name, Decimal(value).c_str());
+}
+
+bool CXmlDocument::RemoveAttribute(Handle h, const char16_t* name) {
+    if (capacity_ == 0 || name == nullptr) return false;
+    TagScanner s;
+    if (!AttributeScanner(h, s) || !FindAttribute(s, name, -1)) return false;
+    const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
+    const int32_t tagEnd = pi ? nodeOffset_ + nodeLength_ : Rec(h).start + Rec(h).StartTagLength();
+    int32_t from = s.attributeSkip;
+    int32_t end = s.nameEnd + 1;
+    if (s.nameStart != s.attributeStart && (s.flags & SCAN_QUOTED) &&
+        end < static_cast<int32_t>(text_.size()) && text_[static_cast<size_t>(s.nameStart - 1)] ==
+                                                          text_[static_cast<size_t>(end)])
+        ++end;
+    if (end >= tagEnd) return false;
+    int32_t count = end - from;
+    InsertText(from, count, {});
+    if (pi) {
+        ShiftAfterNode(parent_, main_, -count);
+        nodeLength_ -= count;
+    } else {
+        ElementRecord& r = Rec(h);
+        r.SetStartTagLength(r.StartTagLength() - count);
+        r.length -= count;
+        ShiftAfter(h, -count, false);
+    }
+    return true;
+}
+
+// --- Text
+// -----------------------------------------------------------------------------------------
+
+bool CXmlDocument::SetElementText(Handle h, const char16_t* value, uint32_t flags) {
+    if (capacity_ == 0) return false;
+    std::u16string_view v = value != nullptr ? std::u16string_view(value) : std::u16string_view();
+    if (h != 0 && h == main_ && nodeLength_ != 0) {
+        std::u16string text;
+        // An empty node text would leave no node to be current.
+        if (!NodeText(text, nodeType_, v) || text.empty()) return false;
+        if (nodeType_ == NODE_ELEMENT) return false;
+        int32_t delta = static_cast<int32_t>(text.size()) - nodeLength_;
+        InsertText(nodeOffset_, nodeLength_, text);
+        ShiftAfterNode(parent_, main_, delta);
+        nodeLength_ = static_cast<int32_t>(text.size());
+        if (nodeType_ == NODE_TEXT || nodeType_ == NODE_WHITESPACE)
+            nodeType_ = IsWhitespaceOnly(v) ? NODE_WHITESPACE : NODE_TEXT;
+        return true;
+    }
+    if (h == 0 || !IsLive(h) || Rec(h).firstChild != 0 || !CanCloseTag(h)) return false;
+    InsertRequest req;
+    req.flags = WRITE_REPLACE_CONTENT | WRITE_NO_BREAKS;
+    req.text = (flags & WRITE_CDATA) ? WrapCdata(v) : Escape(v, flags);
+    Handle R = 0;
+    int32_t removed = InsertNew(h, R, req);
+    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    ShiftAfter(h, delta, false);
+    Rec(h).length += delta;
+    Rec(h).flags &= ~ELEM_BAD_CONTENT;
+    return true;
+}
+
+bool CXmlDocument::SetElementText(Handle h, int32_t value) {
+    return SetElementText(h, Decimal(value).c_str(), 0);
+}
+
+bool CXmlDocument::SetTextAtPath(const char16_t* path, const char16_t* value, uint32_t flags) {
+    if (capacity_ == 0 || path == nullptr) return false;
+    if (path[0] != u'/' || path[1] == u'/') {
+        if (!FindElement(path)) return false;
+        return SetElementText(main_, value, flags);
+    }
+    TagScanner s;
+    s.text = text_.c_str();
+    s.flags = flags_;
+    Handle matched = 0;
+    Handle cand = Rec(0).firstChild;
+    int32_t i = 1;
+    for (;;) {
+        int32_t segStart = i;
+        int32_t segEnd = i;
+        while (path[segEnd] != 0 && path[segEnd] != u'/' && path[segEnd] != u'[')
+            ++segEnd;
+        Handle m = 0;
+        if (segEnd > segStart) {
+            for (Handle c = cand; c != 0 && m == 0; c = Rec(c).next) {
+                if (path[segStart] == u'*' && segEnd == segStart + 1) {
+                    m = c;
+                    break;
+                }
+                s.position = Rec(c).start + 1;
+                NextWord(s);
+                if (NameMatches(s, path + segStart)) m = c;
+            }
+        }
+        if (m == 0) {
+            // Create the rest: plain names only, checked before anything is written.
+            std::u16string rest(path + segStart);
+            if (rest.find(u'[') != std::u16string::npos) return false;
+            std::vector<std::u16string> names;
+            for (size_t from = 0;;) {
+                size_t slash = rest.find(u'/', from);
+                names.push_back(rest.substr(from, slash == std::u16string::npos ? slash
+                                                                                 : slash - from));
+                if (slash == std::u16string::npos) break;
+                from = slash + 1;
+            }
+            for (const auto& name : names)
+                if (!IsWritableName(name.c_str(), true)) return false;
+            SetPosition(matched, 0, 0);
+            for (size_t k = 0; k < names.size(); ++k) {
+                bool last = k + 1 == names.size();
+                if (!AddElement(names[k].c_str(), last ? value : nullptr, 0)) return false;
+                if (!last) EnterElement();
+            }
+            return true;
+        }
+        if (path[segEnd] == u'[') {
+            Handle after = (Rec(m).flags & ELEM_FIRST_CHILD) ? 0 : Rec(m).prev;
+            Handle h = FindElementAfter(matched, after, path + segStart);
+            if (h == 0) return false;
+            SetPosition(Rec(h).parent, h, 0);
+            break;
+        }
+        matched = m;
+        if (path[segEnd] == u'/' && path[segEnd + 1] != 0) {
+            cand = Rec(m).firstChild;
+            i = segEnd + 1;
+            continue;
+        }
+        SetPosition(Rec(m).parent, m, 0);
+        break;
+    }
+    return SetElementText(main_, value, flags);
+}
+
+// --- Removing
+// -------------------------------------------------------------------------------------
+
+bool CXmlDocument::RemoveElement() {
+    if (capacity_ == 0 || main_ == 0 || nodeLength_ != 0 || nodeType_ != NODE_ELEMENT) return false;
+    Handle h = main_;
+    Handle prev = (Rec(h).flags & ELEM_FIRST_CHILD) ? 0 : Rec(h).prev;
+    RemoveElementText(h, true);
+    SetPosition(parent_, prev, 0);
+    return true;
+}
+
+bool CXmlDocument::RemoveChildElement() {
+    if (capacity_ == 0 || child_ == 0) return false;
+    Handle h = child_;
+    Handle prev = (Rec(h).flags & ELEM_FIRST_CHILD) ? 0 : Rec(h).prev;
+    RemoveElementText(h, true);
+    SetPosition(parent_, main_, prev);
+    return true;
+}
+
+bool CXmlDocument::RemoveCurrentNode() {
+    if (capacity_ == 0 || (main_ == 0 && nodeLength_ == 0)) return false;
+    const Handle P = parent_;
+    const bool element = nodeLength_ == 0;
+    Handle ref;
+    int32_t from, length, removedType;
+    if (element) {
+        const ElementRecord& r = Rec(main_);
+        from = r.start;
+        length = r.length;
+        ref = (r.flags & ELEM_FIRST_CHILD) ? 0 : r.prev;
+        removedType = NODE_ELEMENT;
+    } else {
+        from = nodeOffset_;
+        length = nodeLength_;
+        ref = main_;
+        removedType = nodeType_;
+    }
+
+    // The node just before the removed range becomes current.
+    int32_t scanFrom = ref != 0 ? Rec(ref).start + Rec(ref).length
+                       : P != 0 ? Rec(P).ContentStart()
+                                : 0;
+    int32_t lastStart = -1, lastType = 0;
+    {
+        TagScanner s;
+        s.text = text_.c_str();
+        s.flags = flags_;
+        s.position = scanFrom;
+        NodeToken token;
+        while (s.position < from) {
+            int32_t type = NextToken(s, token);
+            if (type == TOKEN_END_OF_TEXT || token.start >= from) break;
+            if (type == NODE_ELEMENT) continue;
+            lastStart = token.start;
+            lastType = type == TOKEN_END_TAG ? NODE_LONE_END_TAG
+                       : type == TOKEN_ERROR ? NODE_ERROR
+                                             : type;
+        }
+    }
+
+    if (element) {
+        InsertText(from, length, {});
+        ShiftAfter(main_, -length, true);
+        UnlinkElement(main_);
+        PurgeSavedPositions();
+    } else {
+        InsertText(from, length, {});
+        ShiftAfterNode(P, ref, -length);
+    }
+    if (lastStart >= 0) {
+        main_ = ref;
+        nodeOffset_ = lastStart;
+        nodeLength_ = from - lastStart;
+        nodeType_ = lastType;
+    } else {
+        SetPosition(P, ref, 0);
+    }
+    child_ = 0;
+    if (removedType == NODE_LONE_END_TAG || removedType == NODE_ERROR) ClearBadContentIfClean(P);
+    return true;
+}
+
+}  // namespace xml
