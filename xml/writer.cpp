@@ -542,7 +542,7 @@ bool CXmlDocument::RemoveAttribute(Handle h, const char16_t* name) {
 bool CXmlDocument::SetElementText(Handle h, const char16_t* value, uint32_t flags) {
     if (capacity_ == 0) return false;
     std::u16string_view v = value != nullptr ? std::u16string_view(value) : std::u16string_view();
-    if (h != 0 && h == main_ && nodeLength_ != 0) {
+    if (h == main_ && nodeLength_ != 0) {
         std::u16string text;
         // An empty node text would leave no node to be current.
         if (!NodeText(text, nodeType_, v) || text.empty()) return false;

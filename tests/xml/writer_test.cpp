@@ -1,1 +1,311 @@
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/xml/index_match.h"
+#include "xml/xml_document.h"
+
+namespace xml {
+namespace {
+
+using testing::IndexMatchesParse;
+
+std::string N(const std::u16string& s) {
+    return U16ToUtf8(s);
+}
+
+// One edit on a parsed text: the resulting text, the result, and an index equal to a parse.
+struct EditRow {
+    const char* what;
+    const char16_t* before;
+    std::function<bool(CXmlDocument&)> edit;
+    bool result;
+    const char16_t* after;
+};
+
+void RunRows(const std::vector<EditRow>& rows) {
+    for (const EditRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        CXmlDocument doc(row.before);
+        EXPECT_EQ(row.edit(doc), row.result);
+        EXPECT_EQ(N(doc.GetDocumentText()), N(row.after));
+        EXPECT_TRUE(IndexMatchesParse(doc));
+        EXPECT_EQ((doc.GetFlags() & DOC_MODIFIED) != 0, std::u16string(row.before) != row.after);
+    }
+}
+
+// Enters the root element: parent = root, main and child 0.
+bool Root(CXmlDocument& doc) {
+    return doc.FindElement(nullptr) && doc.EnterElement();
+}
+
+TEST(WriterLayout, AddingElements) {
+    RunRows({
+        {"child with value under an empty root", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"e", u"x", WRITE_CHILD); },
+         true, u"<r>\r\n<e>x</e>\r\n</r>"},
+        {"appended after the last child", u"<p>\r\n<a/>\r\n</p>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD); },
+         true, u"<p>\r\n<a/>\r\n<c/>\r\n</p>"},
+        {"into an element without content", u"<p></p>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD); },
+         true, u"<p>\r\n<c/>\r\n</p>"},
+        {"before the first child", u"<p>\r\n<a/>\r\n</p>",
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD | WRITE_BEFORE);
+         },
+         true, u"<p>\r\n<c/>\r\n<a/>\r\n</p>"},
+        {"after the main element", u"<p><a/><b/></p>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(u"a") && d.AddElement(u"c", u"1"); },
+         true, u"<p><a/><c>1</c>\r\n<b/></p>"},
+        {"spaced empty element", u"<p/>",
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"c", u"", WRITE_CHILD | WRITE_SPACED_EMPTY);
+         },
+         true, u"<p>\r\n<c />\r\n</p>"},
+        {"no breaks", u"<p/>",
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"c", u"v", WRITE_CHILD | WRITE_NO_BREAKS);
+         },
+         true, u"<p><c>v</c></p>"},
+        {"CDATA value", u"<p/>",
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"c", u"<]]>", WRITE_CHILD | WRITE_CDATA);
+         },
+         true, u"<p>\r\n<c><![CDATA[<]]]]><![CDATA[>]]></c>\r\n</p>"},
+        {"integer value", u"<p/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"n", -42, WRITE_CHILD); },
+         true, u"<p>\r\n<n>-42</n>\r\n</p>"},
+        {"root of an empty document", u"",
+         [](CXmlDocument& d) { return d.AddElement(u"r", nullptr); }, true, u"<r/>\r\n"},
+        {"no end tag with a value", u"<p/>",
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"e", u"x", WRITE_CHILD | WRITE_NO_END_TAG);
+         },
+         false, u"<p/>"},
+        {"child without a main element", u"<p/>",
+         [](CXmlDocument& d) { return d.AddElement(u"e", u"x", WRITE_CHILD); }, false, u"<p/>"},
+    });
+}
+
+TEST(WriterLayout, ElementWithoutEndTagGetsOneWithItsFirstChild) {
+    CXmlDocument doc(u"<p/>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_TRUE(doc.AddElement(u"e", nullptr, WRITE_CHILD | WRITE_NO_END_TAG));
+    EXPECT_EQ(doc.GetDocumentText(), u"<p>\r\n<e>\r\n</p>");
+    EXPECT_TRUE(doc.Record(doc.ChildPosition())->flags & ELEM_UNENDED);
+    ASSERT_TRUE(doc.EnterElement());  // main = e
+    ASSERT_TRUE(doc.AddElement(u"c", nullptr, WRITE_CHILD));
+    EXPECT_EQ(doc.GetDocumentText(), u"<p>\r\n<e>\r\n<c/>\r\n</e>\r\n</p>");
+    EXPECT_FALSE(doc.Record(doc.MainPosition())->flags & ELEM_UNENDED);
+    EXPECT_TRUE(IndexMatchesParse(doc));
+}
+
+TEST(WriterLayout, ChildRecordAndPositions) {
+    CXmlDocument doc(u"<r/>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    Handle root = doc.MainPosition();
+    ASSERT_TRUE(doc.AddElement(u"e", u"x", WRITE_CHILD));
+    EXPECT_EQ(doc.MainPosition(), root);
+    EXPECT_EQ(doc.GetChildName(), u"e");
+    EXPECT_EQ(doc.Record(root)->StartTagLength(), 3);
+    EXPECT_EQ(doc.Record(root)->EndTagLength(), 4);
+    EXPECT_TRUE(doc.GetFlags() & DOC_MODIFIED);
+}
+
+TEST(WriterLayout, NodesAndMarkup) {
+    RunRows({
+        {"comment after the main element", u"<r><a/></r>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.AddNode(NODE_COMMENT, u"c"); },
+         true, u"<r><a/><!--c-->\r\n</r>"},
+        {"text has no breaks", u"<r><a/></r>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.AddNode(NODE_TEXT, u"1<2"); },
+         true, u"<r><a/>1&lt;2</r>"},
+        {"CDATA holding its terminator", u"<r/>",
+         [](CXmlDocument& d) { return Root(d) && d.AddNode(NODE_CDATA, u"]]>"); }, false, u"<r/>"},
+        {"unknown node type", u"<r/>",
+         [](CXmlDocument& d) { return Root(d) && d.AddNode(0x400, u"x"); }, false, u"<r/>"},
+        {"markup fragment as a child", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddMarkup(u" <a x='1'><b/></a> ", WRITE_CHILD); },
+         true, u"<r>\r\n<a x='1'><b/></a>\r\n</r>"},
+        {"ill-formed fragment goes in as text", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddMarkup(u"<a><b></a>", WRITE_CHILD); },
+         false, u"<r><a><b></a></r>"},
+        {"two elements: added, but false", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddMarkup(u"<a/><b/>", WRITE_CHILD); },
+         false, u"<r>\r\n<a/><b/>\r\n</r>"},
+        {"inner markup replaced", u"<r><a><b/></a></r>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.ReplaceInnerMarkup(u"x<c/>y"); },
+         true, u"<r><a>x<c/>y</a></r>"},
+        {"inner markup of an empty element", u"<r><a/></r>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.ReplaceInnerMarkup(u"<c/>"); },
+         true, u"<r><a><c/></a></r>"},
+    });
+}
+
+TEST(WriterLayout, AttributesAndText) {
+    RunRows({
+        {"new attribute, escaped", u"<a/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"1<2"); },
+         true, u"<a v='1&lt;2'/>"},
+        {"replaced value", u"<a v='1&lt;2'/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"3"); },
+         true, u"<a v='3'/>"},
+        {"replaced double-quoted and unquoted values", u"<a x=\"1\" y=2 >t</a>",
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"x", u"'") &&
+                    d.SetAttribute(d.MainPosition(), u"y", 7);
+         },
+         true, u"<a x='&apos;' y='7' >t</a>"},
+        {"bare attribute gets a value", u"<a flag></a>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"flag", u"1"); },
+         true, u"<a flag='1'></a>"},
+        {"removed with its space", u"<a x='1' v='2'/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.RemoveAttribute(d.MainPosition(), u"v"); },
+         true, u"<a x='1'/>"},
+        {"removing a missing attribute", u"<a x='1'/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.RemoveAttribute(d.MainPosition(), u"v"); },
+         false, u"<a x='1'/>"},
+        {"declaration attribute", u"<?xml version='1.0'?><r/>",
+         [](CXmlDocument& d) {
+             return d.NextNode(NODE_PI) == NODE_PI && d.SetAttribute(0, u"encoding", u"UTF-8");
+         },
+         true, u"<?xml version='1.0' encoding='UTF-8'?><r/>"},
+        {"text of an empty element", u"<r><x/></r>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"a&b"); },
+         true, u"<r><x>a&amp;b</x></r>"},
+        {"text replaced as CDATA", u"<r><x>old</x></r>",
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"<n>", WRITE_CDATA);
+         },
+         true, u"<r><x><![CDATA[<n>]]></x></r>"},
+        {"text of an element with children", u"<r><x><y/></x></r>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"t"); },
+         false, u"<r><x><y/></x></r>"},
+        {"text of a current comment", u"<r><!--a--></r>",
+         [](CXmlDocument& d) { return Root(d) && d.NextNode(0) == NODE_COMMENT && d.SetElementText(d.MainPosition(), u"bb"); },
+         true, u"<r><!--bb--></r>"},
+        {"path created", u"<r/>",
+         [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a/b", u"v"); }, true,
+         u"<r>\r\n<a>\r\n<b>v</b>\r\n</a>\r\n</r>"},
+        {"path matched", u"<r><a>1</a><a>2</a></r>",
+         [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a[2]", u"x"); }, true,
+         u"<r><a>1</a><a>x</a></r>"},
+        {"predicate in the missing part", u"<r/>",
+         [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a[2]", u"x"); }, false, u"<r/>"},
+    });
+}
+
+TEST(WriterLayout, Removal) {
+    RunRows({
+        {"element with its following whitespace", u"<p>\r\n<a/>\r\n<b/>\r\n</p>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(u"a") && d.RemoveElement(); }, true,
+         u"<p>\r\n<b/>\r\n</p>"},
+        {"child element", u"<p><a>x</a> text</p>",
+         [](CXmlDocument& d) { return d.FindChildElement(u"a") && d.RemoveChildElement(); }, true,
+         u"<p> text</p>"},
+        {"current element node without its whitespace", u"<p><a/> <b/></p>",
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(u"b") && d.RemoveCurrentNode(); },
+         true, u"<p><a/> </p>"},
+        {"comment node", u"<p>x<!--c-->y</p>",
+         [](CXmlDocument& d) {
+             return Root(d) && d.NextNode(NODE_COMMENT) == NODE_COMMENT && d.RemoveCurrentNode();
+         },
+         true, u"<p>xy</p>"},
+        {"nothing current", u"<p/>", [](CXmlDocument& d) { return d.RemoveCurrentNode(); }, false,
+         u"<p/>"},
+    });
+}
+
+TEST(WriterRemoval, PositionsAfterRemoving) {
+    CXmlDocument doc(u"<p><a/><b/><c/></p>");
+    ASSERT_TRUE(Root(doc) && doc.FindElement(u"b"));
+    ASSERT_TRUE(doc.SavePosition(u"b"));
+    ASSERT_TRUE(doc.RemoveElement());
+    EXPECT_EQ(doc.GetName(), u"a");
+    EXPECT_FALSE(doc.RestorePosition(u"b"));
+    ASSERT_TRUE(doc.RemoveElement());
+    EXPECT_EQ(doc.MainPosition(), 0);
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    EXPECT_EQ(doc.GetName(), u"c");
+
+    // The node before a removed node becomes current.
+    CXmlDocument nodes(u"<p>x<!--c--><?t?></p>");
+    ASSERT_TRUE(Root(nodes));
+    ASSERT_EQ(nodes.NextNode(NODE_PI), NODE_PI);
+    ASSERT_TRUE(nodes.RemoveCurrentNode());
+    EXPECT_EQ(nodes.CurrentNodeType(), NODE_COMMENT);
+    ASSERT_TRUE(nodes.RemoveCurrentNode());
+    EXPECT_EQ(nodes.CurrentNodeType(), NODE_TEXT);
+    EXPECT_EQ(nodes.GetElementText(), u"x");
+}
+
+TEST(WriterRemoval, LastStrayEndTagClearsBadContent) {
+    CXmlDocument doc(u"<p>a</x>b</y></p>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    Handle p = doc.MainPosition();
+    ASSERT_TRUE(doc.Record(p)->flags & ELEM_BAD_CONTENT);
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_EQ(doc.NextNode(NODE_LONE_END_TAG), NODE_LONE_END_TAG);
+    ASSERT_TRUE(doc.RemoveCurrentNode());
+    EXPECT_TRUE(doc.Record(p)->flags & ELEM_BAD_CONTENT) << "</y> is still there";
+    ASSERT_EQ(doc.NextNode(NODE_LONE_END_TAG), NODE_LONE_END_TAG);
+    ASSERT_TRUE(doc.RemoveCurrentNode());
+    EXPECT_EQ(doc.GetDocumentText(), u"<p>ab</p>");
+    EXPECT_FALSE(doc.Record(p)->flags & ELEM_BAD_CONTENT);
+}
+
+// Edits that would break the markup or the tag-length fields change nothing.
+TEST(WriterLimits, RefusedEditsLeaveTextAndIndexAlone) {
+    const std::u16string longName(600, u'n');
+    const std::u16string hugeValue((1 << 20), u'v');
+    struct Row {
+        const char* what;
+        const char16_t* text;
+        std::function<bool(CXmlDocument&)> edit;
+    } rows[] = {
+        {"element name with a blank", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"a b", nullptr, WRITE_CHILD); }},
+        {"empty element name", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"", nullptr, WRITE_CHILD); }},
+        {"element name with a quote", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"a'", nullptr, WRITE_CHILD); }},
+        {"node element name with a slash", u"<r/>",
+         [](CXmlDocument& d) { return Root(d) && d.AddNode(NODE_ELEMENT, u"a/b"); }},
+        {"attribute name with '='", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a=b", u"1"); }},
+        {"attribute name with '>'", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a>", u"1"); }},
+        {"end tag of 512 units", u"<r/>",
+         [&](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(longName.c_str(), u"x", WRITE_CHILD); }},
+        {"parent end tag of 512 units", (u"<" + longName + u"/>").c_str(),
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD); }},
+        {"parent end tag via text", (u"<" + longName + u"/>").c_str(),
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"t"); }},
+        {"start tag of 2^20 units", u"<r/>",
+         [&](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a", hugeValue.c_str());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CXmlDocument doc(row.text);
+        const std::u16string before = doc.GetDocumentText();
+        EXPECT_FALSE(row.edit(doc));
+        EXPECT_EQ(doc.GetDocumentText(), before);
+        EXPECT_FALSE(doc.GetFlags() & DOC_MODIFIED);
+        EXPECT_TRUE(IndexMatchesParse(doc));
+    }
+    // Just inside the limits both work and the index still matches.
+    CXmlDocument doc(u"<r/>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    EXPECT_TRUE(doc.AddElement(std::u16string(508, u'n').c_str(), u"x", WRITE_CHILD));
+    EXPECT_TRUE(doc.SetAttribute(doc.MainPosition(), u"a",
+                                 std::u16string((1 << 20) - 9, u'v').c_str()));
+    EXPECT_EQ(doc.Record(doc.MainPosition())->StartTagLength(), (1 << 20) - 1);
+    EXPECT_TRUE(IndexMatchesParse(doc));
+}
+
+}  // namespace
+}  // namespace xml
