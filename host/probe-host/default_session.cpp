@@ -5,6 +5,7 @@ namespace probehost {
 const char kDefaultSession[] =
     R"session(# The turbo-trigger add-in's whole life with a simulated analyzer host.
 instrument LogicAnalyzer
+instance-name "Turbo Probe 1"
 labels 7 CLK DATA0 DATA1 ADDR "TRIG(TZ)"
 
 # Connect to module 7: the add-in agrees its instance name and adds "Properties...".
