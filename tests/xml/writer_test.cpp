@@ -260,9 +260,10 @@ TEST(WriterRemoval, LastStrayEndTagClearsBadContent) {
 TEST(WriterLimits, RefusedEditsLeaveTextAndIndexAlone) {
     const std::u16string longName(600, u'n');
     const std::u16string hugeValue((1 << 20), u'v');
+    const std::u16string longEmpty = u"<" + longName + u"/>";
     struct Row {
         const char* what;
-        const char16_t* text;
+        std::u16string text;
         std::function<bool(CXmlDocument&)> edit;
     } rows[] = {
         {"element name with a blank", u"<r/>",
@@ -279,9 +280,9 @@ TEST(WriterLimits, RefusedEditsLeaveTextAndIndexAlone) {
          [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a>", u"1"); }},
         {"end tag of 512 units", u"<r/>",
          [&](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(longName.c_str(), u"x", WRITE_CHILD); }},
-        {"parent end tag of 512 units", (u"<" + longName + u"/>").c_str(),
+        {"parent end tag of 512 units", longEmpty,
          [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD); }},
-        {"parent end tag via text", (u"<" + longName + u"/>").c_str(),
+        {"parent end tag via text", longEmpty,
          [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"t"); }},
         {"start tag of 2^20 units", u"<r/>",
          [&](CXmlDocument& d) {
