@@ -180,10 +180,12 @@ bool NodeText(std::u16string& out, int32_t type, std::u16string_view data) {
 bool IsWritableName(const char16_t* name, bool element) {
     if (name == nullptr || name[0] == 0) return false;
     if (element && !detail::Is(name[0], detail::kNameStart)) return false;
+    // Every refused character lies at or below ']'.
     for (const char16_t* p = name; *p != 0; ++p) {
-        if (detail::IsSpace(*p)) return false;
-        for (const char16_t* bad = u"<>/=&'\"!?\\[]"; *bad != 0; ++bad)
-            if (*p == *bad) return false;
+        char16_t c = *p;
+        if (c <= u']' && (detail::IsSpace(c) || std::u16string_view(u"<>/=&'\"!?\\[]").find(c) !=
+                                                     std::u16string_view::npos))
+            return false;
     }
     return true;
 }

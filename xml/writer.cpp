@@ -464,16 +464,19 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
     if (!AttributeScanner(h, s)) return false;
     const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
     const int32_t tagEnd = pi ? nodeOffset_ + nodeLength_ : Rec(h).start + Rec(h).StartTagLength();
-    std::u16string text = u"'";
-    text += Escape(value != nullptr ? value : u"", WRITE_ESCAPE_QUOTES);
-    text += u'\'';
+    const std::u16string escaped = Escape(value != nullptr ? value : u"", WRITE_ESCAPE_QUOTES);
+    std::u16string text;
+    text.reserve(escaped.size() + std::char_traits<char16_t>::length(name) + 4);
     int32_t at, removed;
-    if (FindAttribute(s, name, -1)) {
+    const bool found = FindAttribute(s, name, -1);
+    if (!found) text.append(u" ").append(name);
+    if (!found || s.nameStart == s.attributeStart) text.append(u"=");
+    text.append(u"'").append(escaped).append(u"'");
+    if (found) {
         if (s.nameStart == s.attributeStart) {
             // A bare attribute: its value follows the name.
             at = s.nameEnd + 1;
             removed = 0;
-            text.insert(0, u"=");
         } else {
             bool quoted = (s.flags & SCAN_QUOTED) != 0;
             at = s.nameStart - (quoted ? 1 : 0);
@@ -486,7 +489,6 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
     } else {
         at = s.position;
         removed = 0;
-        text.insert(0, u"=").insert(0, name).insert(0, u" ");
     }
     // The change must lie inside the tag (an ill-formed tag may run to the end of the text).
     if (at + removed >= tagEnd) return false;

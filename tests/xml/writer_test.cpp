@@ -172,6 +172,13 @@ TEST(WriterLayout, AttributesAndText) {
              return d.NextNode(NODE_PI) == NODE_PI && d.SetAttribute(0, u"encoding", u"UTF-8");
          },
          true, u"<?xml version='1.0' encoding='UTF-8'?><r/>"},
+        {"instruction after an element", u"<r><a/><?p x='1'?><b/></r>",
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(u"a") && d.NextNode(NODE_PI) == NODE_PI &&
+                    d.SetAttribute(d.MainPosition(), u"y", u"2") &&
+                    d.RemoveAttribute(d.MainPosition(), u"x") && d.GetAttribute(u"y") == u"2";
+         },
+         true, u"<r><a/><?p y='2'?><b/></r>"},
         {"text of an empty element", u"<r><x/></r>",
          [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"a&b"); },
          true, u"<r><x>a&amp;b</x></r>"},
