@@ -159,12 +159,17 @@ bool NodeText(std::u16string& out, int32_t type, std::u16string_view data) {
             out.append(u"<![CDATA[").append(data).append(u"]]>");
             return true;
         case NODE_PI:
-            // The instruction would end early and leave the rest as text.
-            if (data.find(u"?>") != std::u16string_view::npos) return false;
+            // The instruction would end early and leave the rest as text: at a "?>" inside, or
+            // at a '>' right after the opening "<?".
+            if (data.find(u"?>") != std::u16string_view::npos || data.starts_with(u">"))
+                return false;
             out.append(u"<?").append(data).append(u"?>");
             return true;
         case NODE_COMMENT:
-            if (data.find(u"-->") != std::u16string_view::npos) return false;
+            // "<!-->" and "<!--->" are complete comments already.
+            if (data.find(u"-->") != std::u16string_view::npos || data.starts_with(u">") ||
+                data.starts_with(u"->"))
+                return false;
             out.append(u"<!--").append(data).append(u"-->");
             return true;
         case NODE_DOCTYPE:

@@ -458,12 +458,20 @@ bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
 // --- Attributes
 // -----------------------------------------------------------------------------------
 
+// Where an attribute edit must end at the latest: the '>' of an element's start tag, the '?' of
+// an instruction's "?>". The scan can reach beyond, over the "?" of "<??>" or to the end of an
+// unterminated tag.
+int32_t CXmlDocument::LastTagUnit(Handle h, bool pi) const {
+    if (pi) return nodeOffset_ + nodeLength_ - 2;
+    return Rec(h).start + Rec(h).StartTagLength() - 1;
+}
+
 bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* value) {
     if (capacity_ == 0 || !IsWritableName(name, false)) return false;
     TagScanner s;
     if (!AttributeScanner(h, s)) return false;
     const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
-    const int32_t tagEnd = pi ? nodeOffset_ + nodeLength_ : Rec(h).start + Rec(h).StartTagLength();
+    const int32_t last = LastTagUnit(h, pi);
     const std::u16string escaped = Escape(value != nullptr ? value : u"", WRITE_ESCAPE_QUOTES);
     std::u16string text;
     text.reserve(escaped.size() + std::char_traits<char16_t>::length(name) + 4);
@@ -490,8 +498,7 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
         at = s.position;
         removed = 0;
     }
-    // The change must lie inside the tag (an ill-formed tag may run to the end of the text).
-    if (at + removed >= tagEnd) return false;
+    if (at + removed > last) return false;
     int32_t delta = static_cast<int32_t>(text.size()) - removed;
     if (!pi && Rec(h).StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
     InsertText(at, removed, text);
@@ -516,14 +523,14 @@ bool CXmlDocument::RemoveAttribute(Handle h, const char16_t* name) {
     TagScanner s;
     if (!AttributeScanner(h, s) || !FindAttribute(s, name, -1)) return false;
     const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
-    const int32_t tagEnd = pi ? nodeOffset_ + nodeLength_ : Rec(h).start + Rec(h).StartTagLength();
+    const int32_t last = LastTagUnit(h, pi);
     int32_t from = s.attributeSkip;
     int32_t end = s.nameEnd + 1;
     if (s.nameStart != s.attributeStart && (s.flags & SCAN_QUOTED) &&
         end < static_cast<int32_t>(text_.size()) && text_[static_cast<size_t>(s.nameStart - 1)] ==
                                                           text_[static_cast<size_t>(end)])
         ++end;
-    if (end >= tagEnd) return false;
+    if (end > last) return false;
     int32_t count = end - from;
     InsertText(from, count, {});
     if (pi) {

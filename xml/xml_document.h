@@ -162,8 +162,9 @@ std::u16string ToBase64(const uint8_t* bytes, int32_t count);
 // Capacity 0: an upper bound of the decoded size. Otherwise the bytes written, or 0 when they
 // would not fit; nothing is ever written past capacity.
 int32_t FromBase64(std::u16string_view text, uint8_t* buffer, int32_t capacity);
-// The markup of a node of that type made from data; false for a CDATA value holding "]]>", a
-// processing instruction holding "?>", a comment holding "-->" and a lone end tag.
+// The markup of a node of that type made from data; false for a lone end tag and for data that
+// would end the node early (CDATA holding "]]>", an instruction holding "?>", a comment holding
+// "-->", either beginning with '>').
 bool NodeText(std::u16string& out, int32_t type, std::u16string_view data);
 // Whether a name can be written into markup as it is: not empty, no whitespace and none of
 // <>/=&'"!?\[]; an element name also starts with a character that may follow '<'.
@@ -314,6 +315,7 @@ private:
     bool SameName(Handle a, Handle b) const;
     // Editing helpers (writer.cpp).
     bool CanCloseTag(Handle p) const;
+    int32_t LastTagUnit(Handle h, bool pi) const;
     Handle NewHolder(Handle p);
     void RemoveElementText(Handle h, bool withSpace);
     void ClearBadContentIfClean(Handle p);

@@ -117,8 +117,13 @@ void Move(CXmlDocument& doc, Generator& g) {
     }
 }
 
-// One random edit; returns a description for the failure message.
-std::string Edit(CXmlDocument& doc, Generator& g) {
+struct EditDone {
+    std::string what;       // for the failure message
+    bool mayBreak = false;  // the edit may leave ill-formed text (no end tag, broken fragment)
+};
+
+// One random edit.
+EditDone Edit(CXmlDocument& doc, Generator& g) {
     std::u16string value = g.Value();
     const char16_t* v = g.Chance(15) ? nullptr : value.c_str();
     Handle target = g.Chance(50) ? doc.MainPosition() : doc.ChildPosition();
@@ -127,7 +132,7 @@ std::string Edit(CXmlDocument& doc, Generator& g) {
         case 1: {
             uint32_t flags = g.WriteFlags();
             doc.AddElement(g.Name(), v, flags);
-            return "AddElement flags " + std::to_string(flags);
+            return {"AddElement flags " + std::to_string(flags), (flags & WRITE_NO_END_TAG) != 0};
         }
         case 2: {
             static const int32_t kTypes[] = {NODE_TEXT, NODE_CDATA, NODE_PI, NODE_COMMENT,
@@ -135,45 +140,46 @@ std::string Edit(CXmlDocument& doc, Generator& g) {
             int32_t type = kTypes[g.Pick(5)];
             doc.AddNode(type, type == NODE_ELEMENT ? g.Name() : (type == NODE_PI ? u"p q" : v),
                         g.WriteFlags() & (WRITE_BEFORE | WRITE_NO_BREAKS));
-            return "AddNode type " + std::to_string(type);
+            return {"AddNode type " + std::to_string(type)};
         }
         case 3: {
             uint32_t flags = g.WriteFlags() & (WRITE_BEFORE | WRITE_CHILD | WRITE_NO_BREAKS);
             std::u16string fragment = g.Space() + g.Element(2) + g.Space();
-            if (g.Chance(10)) fragment = u"<a><b></a>";
+            bool broken = g.Chance(10);
+            if (broken) fragment = u"<a><b></a>";
             doc.AddMarkup(fragment.c_str(), flags);
-            return "AddMarkup flags " + std::to_string(flags);
+            return {"AddMarkup flags " + std::to_string(flags), broken};
         }
         case 4: {
             std::u16string fragment = g.Chance(50) ? g.Element(2) : u"x<!--c-->" + g.Element(1);
             doc.ReplaceInnerMarkup(fragment.c_str());
-            return "ReplaceInnerMarkup";
+            return {"ReplaceInnerMarkup"};
         }
         case 5:
         case 6:
             doc.SetAttribute(target, g.Chance(50) ? u"k1" : u"n", v);
-            return "SetAttribute";
+            return {"SetAttribute"};
         case 7:
             doc.RemoveAttribute(target, g.Chance(50) ? u"k1" : u"k2");
-            return "RemoveAttribute";
+            return {"RemoveAttribute"};
         case 8:
             doc.SetElementText(target, v, g.WriteFlags() & (WRITE_CDATA | WRITE_KEEP_REFS));
-            return "SetElementText";
+            return {"SetElementText"};
         case 9: {
             static const char16_t* kPaths[] = {u"/a/b", u"/item/new/deeper", u"b", u"/a/*/c",
                                                u"/a/b[2]", u"//item"};
             doc.SetTextAtPath(kPaths[g.Pick(6)], v, 0);
-            return "SetTextAtPath";
+            return {"SetTextAtPath"};
         }
         case 10:
             doc.RemoveElement();
-            return "RemoveElement";
+            return {"RemoveElement"};
         case 11:
             doc.RemoveChildElement();
-            return "RemoveChildElement";
+            return {"RemoveChildElement"};
         default:
             doc.RemoveCurrentNode();
-            return "RemoveCurrentNode";
+            return {"RemoveCurrentNode"};
     }
 }
 
@@ -191,13 +197,25 @@ TEST(EditProperty, IndexEqualsAFreshParseAfterEveryEdit) {
     for (int64_t sequence = 0; sequence < sequences; ++sequence) {
         CXmlDocument doc(g.Document());
         ASSERT_TRUE(doc.CheckWellFormed()) << U16ToUtf8(doc.GetDocumentText());
+        bool tainted = false;
         for (int step = 0; step < 12; ++step) {
             Move(doc, g);
             std::u16string before = doc.GetDocumentText();
-            std::string what = Edit(doc, g);
+            auto [what, mayBreak] = Edit(doc, g);
             if (doc.GetDocumentText() != before) ++changed[what.substr(0, what.find(' '))];
             CXmlDocument parsed(doc.GetDocumentText());
-            if (parsed.Record(0)->flags & ELEM_ILL_FORMED) continue;
+            if (parsed.Record(0)->flags & ELEM_ILL_FORMED) {
+                // Only the edits meant to can break the markup; the rest of the sequence then
+                // works on an index repaired differently from a parse and is not compared.
+                ASSERT_TRUE(tainted || mayBreak)
+                    << "sequence " << sequence << " step " << step << ": " << what
+                    << " broke the markup\nbefore:\n"
+                    << U16ToUtf8(before) << "\nafter:\n"
+                    << U16ToUtf8(doc.GetDocumentText());
+                tainted = true;
+                continue;
+            }
+            if (tainted) continue;
             ++compared;
             ASSERT_TRUE(IndexMatchesParse(doc))
                 << "sequence " << sequence << " step " << step << ": " << what << "\nbefore:\n"
@@ -205,7 +223,7 @@ TEST(EditProperty, IndexEqualsAFreshParseAfterEveryEdit) {
                 << U16ToUtf8(doc.GetDocumentText());
         }
     }
-    EXPECT_GT(compared, sequences * 6);
+    EXPECT_GT(compared, sequences * 5);
     // Every kind of edit took effect often enough to have been checked.
     for (const char* kind : {"AddElement", "AddNode", "AddMarkup", "ReplaceInnerMarkup",
                              "SetAttribute", "RemoveAttribute", "SetElementText", "SetTextAtPath",
