@@ -63,11 +63,12 @@ void Measure(benchmark::State& state, const char* kind, const char* engine, int6
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         body();
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                    .count();
+    double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     if (state.iterations() > 0)
-        Table().Record(kind, engine, elements,
-                       ns / static_cast<double>(state.iterations()) / static_cast<double>(elements));
+        Table().Record(
+            kind, engine, elements,
+            ns / static_cast<double>(state.iterations()) / static_cast<double>(elements));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * elements);
 }
 
@@ -161,7 +162,8 @@ void NavigatePugixml(benchmark::State& state) {
         pugi::xml_node root = doc.first_child();
         for (pugi::xml_node node = root; node;) {
             ++visited;
-            sum += static_cast<int64_t>(std::char_traits<char>::length(node.attribute("id").value()));
+            sum +=
+                static_cast<int64_t>(std::char_traits<char>::length(node.attribute("id").value()));
             if (node.first_child()) {
                 node = node.first_child();
                 continue;

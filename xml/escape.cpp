@@ -123,8 +123,7 @@ std::u16string ToBase64(const uint8_t* bytes, int32_t count) {
 }
 
 int32_t FromBase64(std::u16string_view text, uint8_t* buffer, int32_t capacity) {
-    if (capacity <= 0 || buffer == nullptr)
-        return static_cast<int32_t>(text.size() / 4 * 3 + 3);
+    if (capacity <= 0 || buffer == nullptr) return static_cast<int32_t>(text.size() / 4 * 3 + 3);
     int32_t written = 0;
     int32_t padding = 0;
     uint32_t group = 0;
@@ -189,7 +188,7 @@ bool IsWritableName(const char16_t* name, bool element) {
     for (const char16_t* p = name; *p != 0; ++p) {
         char16_t c = *p;
         if (c <= u']' && (detail::IsSpace(c) || std::u16string_view(u"<>/=&'\"!?\\[]").find(c) !=
-                                                     std::u16string_view::npos))
+                                                    std::u16string_view::npos))
             return false;
     }
     return true;

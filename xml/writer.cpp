@@ -198,7 +198,8 @@ void CXmlDocument::RemoveElementText(Handle h, bool withSpace) {
     if (withSpace) {
         int32_t after = end;
         SkipWhitespace(text_.c_str(), after);
-        if (text_[static_cast<size_t>(after)] == u'<' || after == static_cast<int32_t>(text_.size()))
+        if (text_[static_cast<size_t>(after)] == u'<' ||
+            after == static_cast<int32_t>(text_.size()))
             end = after;
     }
     InsertText(start, end - start, {});
@@ -212,7 +213,8 @@ void CXmlDocument::RemoveElementText(Handle h, bool withSpace) {
 void CXmlDocument::ClearBadContentIfClean(Handle p) {
     const ElementRecord& r = Rec(p);
     int32_t begin = p != 0 ? r.ContentStart() : 0;
-    int32_t end = p != 0 ? r.start + r.length - r.EndTagLength() : static_cast<int32_t>(text_.size());
+    int32_t end =
+        p != 0 ? r.start + r.length - r.EndTagLength() : static_cast<int32_t>(text_.size());
     if (p != 0 && r.StartTagLength() == r.length) end = begin;
     TagScanner s;
     s.text = text_.c_str();
@@ -312,9 +314,8 @@ bool CXmlDocument::AddNode(int32_t nodeType, const char16_t* data, uint32_t flag
     InsertRequest req;
     // An unknown type would insert nothing and leave an empty current node.
     if (!NodeText(req.text, nodeType, d) || req.text.empty()) return false;
-    if (nodeType == NODE_ELEMENT &&
-        (!IsWritableName(data, true) ||
-         static_cast<int32_t>(req.text.size()) > MAX_START_TAG_LENGTH))
+    if (nodeType == NODE_ELEMENT && (!IsWritableName(data, true) ||
+                                     static_cast<int32_t>(req.text.size()) > MAX_START_TAG_LENGTH))
         return false;
     Handle P = parent_, R = main_;
     if (!CanCloseTag(P)) return false;
@@ -527,8 +528,8 @@ bool CXmlDocument::RemoveAttribute(Handle h, const char16_t* name) {
     int32_t from = s.attributeSkip;
     int32_t end = s.nameEnd + 1;
     if (s.nameStart != s.attributeStart && (s.flags & SCAN_QUOTED) &&
-        end < static_cast<int32_t>(text_.size()) && text_[static_cast<size_t>(s.nameStart - 1)] ==
-                                                          text_[static_cast<size_t>(end)])
+        end < static_cast<int32_t>(text_.size()) &&
+        text_[static_cast<size_t>(s.nameStart - 1)] == text_[static_cast<size_t>(end)])
         ++end;
     if (end > last) return false;
     int32_t count = end - from;
@@ -617,8 +618,8 @@ bool CXmlDocument::SetTextAtPath(const char16_t* path, const char16_t* value, ui
             std::vector<std::u16string> names;
             for (size_t from = 0;;) {
                 size_t slash = rest.find(u'/', from);
-                names.push_back(rest.substr(from, slash == std::u16string::npos ? slash
-                                                                                 : slash - from));
+                names.push_back(
+                    rest.substr(from, slash == std::u16string::npos ? slash : slash - from));
                 if (slash == std::u16string::npos) break;
                 from = slash + 1;
             }

@@ -73,8 +73,7 @@ CXmlAccess::CXmlAccess() : doc_(std::make_unique<CXmlDocument>()) {}
 
 CXmlAccess::CXmlAccess(const char16_t* text) : doc_(std::make_unique<CXmlDocument>(text)) {}
 
-CXmlAccess::CXmlAccess(const std::u16string& text)
-    : doc_(std::make_unique<CXmlDocument>(text)) {}
+CXmlAccess::CXmlAccess(const std::u16string& text) : doc_(std::make_unique<CXmlDocument>(text)) {}
 
 CXmlAccess::CXmlAccess(const CXmlAccess& other)
     : doc_(std::make_unique<CXmlDocument>(*other.doc_)) {}

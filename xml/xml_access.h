@@ -18,10 +18,10 @@ namespace xml {
 
 class CXmlAccess {
 public:
-    CXmlAccess();                                // empty text: not well-formed
-    explicit CXmlAccess(const char16_t* text);   // parsed at once (null = empty)
+    CXmlAccess();                               // empty text: not well-formed
+    explicit CXmlAccess(const char16_t* text);  // parsed at once (null = empty)
     explicit CXmlAccess(const std::u16string& text);
-    CXmlAccess(const CXmlAccess& other);         // deep copy
+    CXmlAccess(const CXmlAccess& other);  // deep copy
     CXmlAccess& operator=(const CXmlAccess& other);
     ~CXmlAccess();
 

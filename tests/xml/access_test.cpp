@@ -125,8 +125,9 @@ TEST(AccessHandle, CopiesAreIndependent) {
 }
 
 TEST(AccessTyped, ReadsOfMissingPartialAndEmptyValues) {
-    CXmlAccess doc(u"<r><c n='12abc' e='' s=' -7' big='99999999999' neg='-99999999999' t='T' "
-                   u"w='true' l='-9223372036854775808' f='F'/></r>");
+    CXmlAccess doc(
+        u"<r><c n='12abc' e='' s=' -7' big='99999999999' neg='-99999999999' t='T' "
+        u"w='true' l='-9223372036854775808' f='F'/></r>");
     ASSERT_TRUE(doc.FindChildElement(u"c"));
     struct Row {
         const char16_t* name;
@@ -168,8 +169,9 @@ TEST(AccessTyped, WritesReadBack) {
     ASSERT_TRUE(doc.SetAttribute(u"min", INT64_MIN));
     ASSERT_TRUE(doc.SetAttribute(u"max", UINT64_MAX));
     ASSERT_TRUE(doc.SetAttribute(u"i", INT32_MIN));
-    EXPECT_EQ(N(doc.GetDocumentText()), "<r b='T' f='F' min='-9223372036854775808' "
-                                        "max='18446744073709551615' i='-2147483648'/>");
+    EXPECT_EQ(N(doc.GetDocumentText()),
+              "<r b='T' f='F' min='-9223372036854775808' "
+              "max='18446744073709551615' i='-2147483648'/>");
     bool b = false;
     int64_t min = 0;
     int32_t i = 0;
@@ -181,9 +183,22 @@ TEST(AccessTyped, WritesReadBack) {
 }
 
 TEST(AccessEscaping, AnyValueRoundTrips) {
-    const std::u16string values[] = {
-        u"<", u"&", u">", u"'\"", u"]]>", u"a]]>b]]>", u"&amp;", u"&#65;", u"\x01\x1f\t",
-        u"\r\n x \r\n", u"\U0001F600\u00e9", u"", u"  ", u"<!--x-->", u"<?p?>", u"</r>"};
+    const std::u16string values[] = {u"<",
+                                     u"&",
+                                     u">",
+                                     u"'\"",
+                                     u"]]>",
+                                     u"a]]>b]]>",
+                                     u"&amp;",
+                                     u"&#65;",
+                                     u"\x01\x1f\t",
+                                     u"\r\n x \r\n",
+                                     u"\U0001F600\u00e9",
+                                     u"",
+                                     u"  ",
+                                     u"<!--x-->",
+                                     u"<?p?>",
+                                     u"</r>"};
     for (const auto& value : values) {
         SCOPED_TRACE(N(value));
         for (uint32_t flags : {0u, xml::WRITE_CDATA}) {
@@ -233,7 +248,8 @@ TEST(AccessSearch, DepthFirst) {
     struct Row {
         const char16_t* name;
         bool found;
-    } rows[] = {{u"a", true}, {u"b", true}, {u"q", true}, {u"t", true}, {u"p", false}, {u"r", false}};
+    } rows[] = {{u"a", true}, {u"b", true},  {u"q", true},
+                {u"t", true}, {u"p", false}, {u"r", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(N(row.name));
         CXmlAccess probe(order);

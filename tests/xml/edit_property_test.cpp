@@ -29,9 +29,9 @@ public:
         return kNames[Pick(5)];
     }
     std::u16string Value() {
-        static const char16_t* kPieces[] = {u"v",   u"<",     u"&",     u">",    u"'",
-                                            u"\"",  u"]]>",   u"\r\n",  u" ",    u"&amp;",
-                                            u"\x01", u"\U0001F600", u"12", u"text", u"?>"};
+        static const char16_t* kPieces[] = {u"v",    u"<",          u"&",    u">",    u"'",
+                                            u"\"",   u"]]>",        u"\r\n", u" ",    u"&amp;",
+                                            u"\x01", u"\U0001F600", u"12",   u"text", u"?>"};
         std::u16string v;
         for (int n = Pick(4); n > 0; --n)
             v += kPieces[Pick(15)];
@@ -46,7 +46,8 @@ public:
         std::u16string name = Name();
         std::u16string s = u"<" + name;
         for (int n = Pick(3); n > 0; --n)
-            s += std::u16string(u" ") + u"k" + char16_t(u'0' + n) + (Chance(50) ? u"='1'" : u"=\"x y\"");
+            s += std::u16string(u" ") + u"k" + char16_t(u'0' + n) +
+                 (Chance(50) ? u"='1'" : u"=\"x y\"");
         if (depth == 0 || Chance(30)) return s + (Chance(50) ? u"/>" : u" />");
         s += u">";
         for (int n = Pick(4); n > 0; --n) {
@@ -75,9 +76,9 @@ public:
         return s + Element(3) + Space();
     }
     uint32_t WriteFlags() {
-        static const uint32_t kFlags[] = {WRITE_CDATA,        WRITE_NO_BREAKS,   WRITE_SPACED_EMPTY,
-                                          WRITE_KEEP_REFS,    WRITE_NO_END_TAG,  WRITE_ESCAPE_QUOTES,
-                                          WRITE_BEFORE,       WRITE_CHILD};
+        static const uint32_t kFlags[] = {WRITE_CDATA,     WRITE_NO_BREAKS,  WRITE_SPACED_EMPTY,
+                                          WRITE_KEEP_REFS, WRITE_NO_END_TAG, WRITE_ESCAPE_QUOTES,
+                                          WRITE_BEFORE,    WRITE_CHILD};
         uint32_t flags = 0;
         for (uint32_t f : kFlags)
             if (Chance(f == WRITE_NO_END_TAG ? 5 : 25)) flags |= f;
@@ -166,8 +167,8 @@ EditDone Edit(CXmlDocument& doc, Generator& g) {
             doc.SetElementText(target, v, g.WriteFlags() & (WRITE_CDATA | WRITE_KEEP_REFS));
             return {"SetElementText"};
         case 9: {
-            static const char16_t* kPaths[] = {u"/a/b", u"/item/new/deeper", u"b", u"/a/*/c",
-                                               u"/a/b[2]", u"//item"};
+            static const char16_t* kPaths[] = {u"/a/b",   u"/item/new/deeper", u"b",
+                                               u"/a/*/c", u"/a/b[2]",          u"//item"};
             doc.SetTextAtPath(kPaths[g.Pick(6)], v, 0);
             return {"SetTextAtPath"};
         }
@@ -207,11 +208,10 @@ TEST(EditProperty, IndexEqualsAFreshParseAfterEveryEdit) {
             if (parsed.Record(0)->flags & ELEM_ILL_FORMED) {
                 // Only the edits meant to can break the markup; the rest of the sequence then
                 // works on an index repaired differently from a parse and is not compared.
-                ASSERT_TRUE(tainted || mayBreak)
-                    << "sequence " << sequence << " step " << step << ": " << what
-                    << " broke the markup\nbefore:\n"
-                    << U16ToUtf8(before) << "\nafter:\n"
-                    << U16ToUtf8(doc.GetDocumentText());
+                ASSERT_TRUE(tainted || mayBreak) << "sequence " << sequence << " step " << step
+                                                 << ": " << what << " broke the markup\nbefore:\n"
+                                                 << U16ToUtf8(before) << "\nafter:\n"
+                                                 << U16ToUtf8(doc.GetDocumentText());
                 tainted = true;
                 continue;
             }

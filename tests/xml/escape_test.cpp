@@ -89,8 +89,8 @@ TEST(Base64, DecodingNeverWritesPastTheBuffer) {
         int32_t capacity;
         int32_t expected;
     } rows[] = {
-        {u"YWJj", 3, 3},  {u"YWJj", 2, 0},    {u"YWI=", 2, 2},       {u"YWI=", 1, 0},
-        {u"YQ==", 1, 1},  {u"YWJjYWJj", 5, 0}, {u"YWJjY", 3, 3},     {u"\r\nYW\r\nJj\r\n", 3, 3},
+        {u"YWJj", 3, 3},  {u"YWJj", 2, 0},     {u"YWI=", 2, 2},  {u"YWI=", 1, 0},
+        {u"YQ==", 1, 1},  {u"YWJjYWJj", 5, 0}, {u"YWJjY", 3, 3}, {u"\r\nYW\r\nJj\r\n", 3, 3},
         {u"YW Jj", 8, 3},
     };
     for (const Row& row : rows) {

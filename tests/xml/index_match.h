@@ -39,8 +39,8 @@ inline ::testing::AssertionResult IndexMatchesParse(const CXmlDocument& edited) 
         return ::testing::AssertionFailure()
                << a.size() << " elements indexed, a parse finds " << b.size();
     if (edited.ElementCount() != parsed.ElementCount())
-        return ::testing::AssertionFailure() << "element count " << edited.ElementCount()
-                                             << ", parsed " << parsed.ElementCount();
+        return ::testing::AssertionFailure()
+               << "element count " << edited.ElementCount() << ", parsed " << parsed.ElementCount();
     if (edited.Record(0)->length != parsed.Record(0)->length)
         return ::testing::AssertionFailure() << "document length " << edited.Record(0)->length;
     std::unordered_map<Handle, int> ia{{0, -1}}, ib{{0, -1}};
@@ -55,14 +55,26 @@ inline ::testing::AssertionResult IndexMatchesParse(const CXmlDocument& edited) 
     for (size_t i = 0; i < a.size(); ++i) {
         const ElementRecord& x = *edited.Record(a[i]);
         const ElementRecord& y = *parsed.Record(b[i]);
-        const int xs[] = {x.start, x.length, x.StartTagLength(), x.EndTagLength(),
-                          static_cast<int>(x.flags), pos(ia, x.parent), pos(ia, x.firstChild),
-                          pos(ia, x.next), pos(ia, x.prev)};
-        const int ys[] = {y.start, y.length, y.StartTagLength(), y.EndTagLength(),
-                          static_cast<int>(y.flags), pos(ib, y.parent), pos(ib, y.firstChild),
-                          pos(ib, y.next), pos(ib, y.prev)};
-        static const char* kNames[] = {"start", "length", "start tag", "end tag", "flags",
-                                       "parent", "first child", "next", "previous"};
+        const int xs[] = {x.start,
+                          x.length,
+                          x.StartTagLength(),
+                          x.EndTagLength(),
+                          static_cast<int>(x.flags),
+                          pos(ia, x.parent),
+                          pos(ia, x.firstChild),
+                          pos(ia, x.next),
+                          pos(ia, x.prev)};
+        const int ys[] = {y.start,
+                          y.length,
+                          y.StartTagLength(),
+                          y.EndTagLength(),
+                          static_cast<int>(y.flags),
+                          pos(ib, y.parent),
+                          pos(ib, y.firstChild),
+                          pos(ib, y.next),
+                          pos(ib, y.prev)};
+        static const char* kNames[] = {"start",  "length",      "start tag", "end tag", "flags",
+                                       "parent", "first child", "next",      "previous"};
         for (int k = 0; k < 9; ++k)
             if (xs[k] != ys[k])
                 return ::testing::AssertionFailure()

@@ -43,17 +43,24 @@ bool Root(CXmlDocument& doc) {
 TEST(WriterLayout, AddingElements) {
     RunRows({
         {"child with value under an empty root", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"e", u"x", WRITE_CHILD); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"e", u"x", WRITE_CHILD);
+         },
          true, u"<r>\r\n<e>x</e>\r\n</r>"},
         {"appended after the last child", u"<p>\r\n<a/>\r\n</p>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD);
+         },
          true, u"<p>\r\n<a/>\r\n<c/>\r\n</p>"},
         {"into an element without content", u"<p></p>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD);
+         },
          true, u"<p>\r\n<c/>\r\n</p>"},
         {"before the first child", u"<p>\r\n<a/>\r\n</p>",
          [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD | WRITE_BEFORE);
+             return d.FindElement(nullptr) &&
+                    d.AddElement(u"c", nullptr, WRITE_CHILD | WRITE_BEFORE);
          },
          true, u"<p>\r\n<c/>\r\n<a/>\r\n</p>"},
         {"after the main element", u"<p><a/><b/></p>",
@@ -61,27 +68,33 @@ TEST(WriterLayout, AddingElements) {
          true, u"<p><a/><c>1</c>\r\n<b/></p>"},
         {"spaced empty element", u"<p/>",
          [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"c", u"", WRITE_CHILD | WRITE_SPACED_EMPTY);
+             return d.FindElement(nullptr) &&
+                    d.AddElement(u"c", u"", WRITE_CHILD | WRITE_SPACED_EMPTY);
          },
          true, u"<p>\r\n<c />\r\n</p>"},
         {"no breaks", u"<p/>",
          [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"c", u"v", WRITE_CHILD | WRITE_NO_BREAKS);
+             return d.FindElement(nullptr) &&
+                    d.AddElement(u"c", u"v", WRITE_CHILD | WRITE_NO_BREAKS);
          },
          true, u"<p><c>v</c></p>"},
         {"CDATA value", u"<p/>",
          [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"c", u"<]]>", WRITE_CHILD | WRITE_CDATA);
+             return d.FindElement(nullptr) &&
+                    d.AddElement(u"c", u"<]]>", WRITE_CHILD | WRITE_CDATA);
          },
          true, u"<p>\r\n<c><![CDATA[<]]]]><![CDATA[>]]></c>\r\n</p>"},
         {"integer value", u"<p/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"n", -42, WRITE_CHILD); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"n", -42, WRITE_CHILD);
+         },
          true, u"<p>\r\n<n>-42</n>\r\n</p>"},
         {"root of an empty document", u"",
          [](CXmlDocument& d) { return d.AddElement(u"r", nullptr); }, true, u"<r/>\r\n"},
         {"no end tag with a value", u"<p/>",
          [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"e", u"x", WRITE_CHILD | WRITE_NO_END_TAG);
+             return d.FindElement(nullptr) &&
+                    d.AddElement(u"e", u"x", WRITE_CHILD | WRITE_NO_END_TAG);
          },
          false, u"<p/>"},
         {"child without a main element", u"<p/>",
@@ -117,29 +130,43 @@ TEST(WriterLayout, ChildRecordAndPositions) {
 TEST(WriterLayout, NodesAndMarkup) {
     RunRows({
         {"comment after the main element", u"<r><a/></r>",
-         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.AddNode(NODE_COMMENT, u"c"); },
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.AddNode(NODE_COMMENT, u"c");
+         },
          true, u"<r><a/><!--c-->\r\n</r>"},
         {"text has no breaks", u"<r><a/></r>",
-         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.AddNode(NODE_TEXT, u"1<2"); },
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.AddNode(NODE_TEXT, u"1<2");
+         },
          true, u"<r><a/>1&lt;2</r>"},
         {"CDATA holding its terminator", u"<r/>",
          [](CXmlDocument& d) { return Root(d) && d.AddNode(NODE_CDATA, u"]]>"); }, false, u"<r/>"},
         {"unknown node type", u"<r/>",
          [](CXmlDocument& d) { return Root(d) && d.AddNode(0x400, u"x"); }, false, u"<r/>"},
         {"markup fragment as a child", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddMarkup(u" <a x='1'><b/></a> ", WRITE_CHILD); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddMarkup(u" <a x='1'><b/></a> ", WRITE_CHILD);
+         },
          true, u"<r>\r\n<a x='1'><b/></a>\r\n</r>"},
         {"ill-formed fragment goes in as text", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddMarkup(u"<a><b></a>", WRITE_CHILD); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddMarkup(u"<a><b></a>", WRITE_CHILD);
+         },
          false, u"<r><a><b></a></r>"},
         {"two elements: added, but false", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddMarkup(u"<a/><b/>", WRITE_CHILD); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddMarkup(u"<a/><b/>", WRITE_CHILD);
+         },
          false, u"<r>\r\n<a/><b/>\r\n</r>"},
         {"inner markup replaced", u"<r><a><b/></a></r>",
-         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.ReplaceInnerMarkup(u"x<c/>y"); },
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.ReplaceInnerMarkup(u"x<c/>y");
+         },
          true, u"<r><a>x<c/>y</a></r>"},
         {"inner markup of an empty element", u"<r><a/></r>",
-         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.ReplaceInnerMarkup(u"<c/>"); },
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.ReplaceInnerMarkup(u"<c/>");
+         },
          true, u"<r><a><c/></a></r>"},
     });
 }
@@ -147,10 +174,14 @@ TEST(WriterLayout, NodesAndMarkup) {
 TEST(WriterLayout, AttributesAndText) {
     RunRows({
         {"new attribute, escaped", u"<a/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"1<2"); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"1<2");
+         },
          true, u"<a v='1&lt;2'/>"},
         {"replaced value", u"<a v='1&lt;2'/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"3"); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"3");
+         },
          true, u"<a v='3'/>"},
         {"replaced double-quoted and unquoted values", u"<a x=\"1\" y=2 >t</a>",
          [](CXmlDocument& d) {
@@ -159,13 +190,19 @@ TEST(WriterLayout, AttributesAndText) {
          },
          true, u"<a x='&apos;' y='7' >t</a>"},
         {"bare attribute gets a value", u"<a flag></a>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"flag", u"1"); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"flag", u"1");
+         },
          true, u"<a flag='1'></a>"},
         {"removed with its space", u"<a x='1' v='2'/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.RemoveAttribute(d.MainPosition(), u"v"); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.RemoveAttribute(d.MainPosition(), u"v");
+         },
          true, u"<a x='1'/>"},
         {"removing a missing attribute", u"<a x='1'/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.RemoveAttribute(d.MainPosition(), u"v"); },
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.RemoveAttribute(d.MainPosition(), u"v");
+         },
          false, u"<a x='1'/>"},
         {"declaration attribute", u"<?xml version='1.0'?><r/>",
          [](CXmlDocument& d) {
@@ -180,22 +217,29 @@ TEST(WriterLayout, AttributesAndText) {
          },
          true, u"<r><a/><?p y='2'?><b/></r>"},
         {"text of an empty element", u"<r><x/></r>",
-         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"a&b"); },
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"a&b");
+         },
          true, u"<r><x>a&amp;b</x></r>"},
         {"text replaced as CDATA", u"<r><x>old</x></r>",
          [](CXmlDocument& d) {
-             return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"<n>", WRITE_CDATA);
+             return Root(d) && d.FindElement(nullptr) &&
+                    d.SetElementText(d.MainPosition(), u"<n>", WRITE_CDATA);
          },
          true, u"<r><x><![CDATA[<n>]]></x></r>"},
         {"text of an element with children", u"<r><x><y/></x></r>",
-         [](CXmlDocument& d) { return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"t"); },
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"t");
+         },
          false, u"<r><x><y/></x></r>"},
         {"text of a current comment", u"<r><!--a--></r>",
-         [](CXmlDocument& d) { return Root(d) && d.NextNode(0) == NODE_COMMENT && d.SetElementText(d.MainPosition(), u"bb"); },
+         [](CXmlDocument& d) {
+             return Root(d) && d.NextNode(0) == NODE_COMMENT &&
+                    d.SetElementText(d.MainPosition(), u"bb");
+         },
          true, u"<r><!--bb--></r>"},
-        {"path created", u"<r/>",
-         [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a/b", u"v"); }, true,
-         u"<r>\r\n<a>\r\n<b>v</b>\r\n</a>\r\n</r>"},
+        {"path created", u"<r/>", [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a/b", u"v"); },
+         true, u"<r>\r\n<a>\r\n<b>v</b>\r\n</a>\r\n</r>"},
         {"path matched", u"<r><a>1</a><a>2</a></r>",
          [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a[2]", u"x"); }, true,
          u"<r><a>1</a><a>x</a></r>"},
@@ -274,26 +318,43 @@ TEST(WriterLimits, RefusedEditsLeaveTextAndIndexAlone) {
         std::function<bool(CXmlDocument&)> edit;
     } rows[] = {
         {"element name with a blank", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"a b", nullptr, WRITE_CHILD); }},
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"a b", nullptr, WRITE_CHILD);
+         }},
         {"empty element name", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"", nullptr, WRITE_CHILD); }},
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"", nullptr, WRITE_CHILD);
+         }},
         {"element name with a quote", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"a'", nullptr, WRITE_CHILD); }},
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"a'", nullptr, WRITE_CHILD);
+         }},
         {"node element name with a slash", u"<r/>",
          [](CXmlDocument& d) { return Root(d) && d.AddNode(NODE_ELEMENT, u"a/b"); }},
         {"attribute name with '='", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a=b", u"1"); }},
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a=b", u"1");
+         }},
         {"attribute name with '>'", u"<r/>",
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a>", u"1"); }},
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a>", u"1");
+         }},
         {"end tag of 512 units", u"<r/>",
-         [&](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(longName.c_str(), u"x", WRITE_CHILD); }},
+         [&](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(longName.c_str(), u"x", WRITE_CHILD);
+         }},
         {"parent end tag of 512 units", longEmpty,
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD); }},
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD);
+         }},
         {"parent end tag via text", longEmpty,
-         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"t"); }},
+         [](CXmlDocument& d) {
+             return d.FindElement(nullptr) && d.SetElementText(d.MainPosition(), u"t");
+         }},
         {"start tag of 2^20 units", u"<r/>",
          [&](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"a", hugeValue.c_str());
+             return d.FindElement(nullptr) &&
+                    d.SetAttribute(d.MainPosition(), u"a", hugeValue.c_str());
          }},
     };
     for (const Row& row : rows) {
@@ -309,8 +370,8 @@ TEST(WriterLimits, RefusedEditsLeaveTextAndIndexAlone) {
     CXmlDocument doc(u"<r/>");
     ASSERT_TRUE(doc.FindElement(nullptr));
     EXPECT_TRUE(doc.AddElement(std::u16string(508, u'n').c_str(), u"x", WRITE_CHILD));
-    EXPECT_TRUE(doc.SetAttribute(doc.MainPosition(), u"a",
-                                 std::u16string((1 << 20) - 9, u'v').c_str()));
+    EXPECT_TRUE(
+        doc.SetAttribute(doc.MainPosition(), u"a", std::u16string((1 << 20) - 9, u'v').c_str()));
     EXPECT_EQ(doc.Record(doc.MainPosition())->StartTagLength(), (1 << 20) - 1);
     EXPECT_TRUE(IndexMatchesParse(doc));
 }
