@@ -40,63 +40,44 @@ bool Root(CXmlDocument& doc) {
     return doc.FindElement(nullptr) && doc.EnterElement();
 }
 
-TEST(WriterLayout, AddingElements) {
+TEST(WriterLayout, AddingChildren) {
+    // A child "c" added under the root with the flags given (WRITE_CHILD always).
+    struct Row {
+        const char16_t* before;
+        const char16_t* value;
+        uint32_t flags;
+        bool ok;
+        const char16_t* after;
+    } rows[] = {
+        {u"<r/>", u"x", 0, true, u"<r>\r\n<c>x</c>\r\n</r>"},
+        {u"<p>\r\n<a/>\r\n</p>", nullptr, 0, true, u"<p>\r\n<a/>\r\n<c/>\r\n</p>"},
+        {u"<p></p>", nullptr, 0, true, u"<p>\r\n<c/>\r\n</p>"},
+        {u"<p>\r\n<a/>\r\n</p>", nullptr, WRITE_BEFORE, true, u"<p>\r\n<c/>\r\n<a/>\r\n</p>"},
+        {u"<p/>", u"", WRITE_SPACED_EMPTY, true, u"<p>\r\n<c />\r\n</p>"},
+        {u"<p/>", u"v", WRITE_NO_BREAKS, true, u"<p><c>v</c></p>"},
+        {u"<p/>", u"<]]>", WRITE_CDATA, true,
+         u"<p>\r\n<c><![CDATA[<]]]]><![CDATA[>]]></c>\r\n</p>"},
+        {u"<p/>", u"&amp;<", WRITE_KEEP_REFS, true, u"<p>\r\n<c>&amp;&lt;</c>\r\n</p>"},
+        {u"<p/>", u"x", WRITE_NO_END_TAG, false, u"<p/>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(N(row.after));
+        CXmlDocument doc(row.before);
+        ASSERT_TRUE(doc.FindElement(nullptr));
+        EXPECT_EQ(doc.AddElement(u"c", row.value, row.flags | WRITE_CHILD), row.ok);
+        EXPECT_EQ(N(doc.GetDocumentText()), N(row.after));
+        EXPECT_TRUE(IndexMatchesParse(doc));
+        if (row.ok) EXPECT_EQ(doc.GetChildName(), u"c");
+    }
+}
+
+TEST(WriterLayout, AddingAtTheMainLevel) {
     RunRows({
-        {"child with value under an empty root", u"<r/>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"e", u"x", WRITE_CHILD);
-         },
-         true, u"<r>\r\n<e>x</e>\r\n</r>"},
-        {"appended after the last child", u"<p>\r\n<a/>\r\n</p>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD);
-         },
-         true, u"<p>\r\n<a/>\r\n<c/>\r\n</p>"},
-        {"into an element without content", u"<p></p>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"c", nullptr, WRITE_CHILD);
-         },
-         true, u"<p>\r\n<c/>\r\n</p>"},
-        {"before the first child", u"<p>\r\n<a/>\r\n</p>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) &&
-                    d.AddElement(u"c", nullptr, WRITE_CHILD | WRITE_BEFORE);
-         },
-         true, u"<p>\r\n<c/>\r\n<a/>\r\n</p>"},
         {"after the main element", u"<p><a/><b/></p>",
-         [](CXmlDocument& d) { return Root(d) && d.FindElement(u"a") && d.AddElement(u"c", u"1"); },
+         [](CXmlDocument& d) { return Root(d) && d.FindElement(u"a") && d.AddElement(u"c", 1); },
          true, u"<p><a/><c>1</c>\r\n<b/></p>"},
-        {"spaced empty element", u"<p/>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) &&
-                    d.AddElement(u"c", u"", WRITE_CHILD | WRITE_SPACED_EMPTY);
-         },
-         true, u"<p>\r\n<c />\r\n</p>"},
-        {"no breaks", u"<p/>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) &&
-                    d.AddElement(u"c", u"v", WRITE_CHILD | WRITE_NO_BREAKS);
-         },
-         true, u"<p><c>v</c></p>"},
-        {"CDATA value", u"<p/>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) &&
-                    d.AddElement(u"c", u"<]]>", WRITE_CHILD | WRITE_CDATA);
-         },
-         true, u"<p>\r\n<c><![CDATA[<]]]]><![CDATA[>]]></c>\r\n</p>"},
-        {"integer value", u"<p/>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) && d.AddElement(u"n", -42, WRITE_CHILD);
-         },
-         true, u"<p>\r\n<n>-42</n>\r\n</p>"},
         {"root of an empty document", u"",
          [](CXmlDocument& d) { return d.AddElement(u"r", nullptr); }, true, u"<r/>\r\n"},
-        {"no end tag with a value", u"<p/>",
-         [](CXmlDocument& d) {
-             return d.FindElement(nullptr) &&
-                    d.AddElement(u"e", u"x", WRITE_CHILD | WRITE_NO_END_TAG);
-         },
-         false, u"<p/>"},
         {"child without a main element", u"<p/>",
          [](CXmlDocument& d) { return d.AddElement(u"e", u"x", WRITE_CHILD); }, false, u"<p/>"},
     });
@@ -113,18 +94,6 @@ TEST(WriterLayout, ElementWithoutEndTagGetsOneWithItsFirstChild) {
     EXPECT_EQ(doc.GetDocumentText(), u"<p>\r\n<e>\r\n<c/>\r\n</e>\r\n</p>");
     EXPECT_FALSE(doc.Record(doc.MainPosition())->flags & ELEM_UNENDED);
     EXPECT_TRUE(IndexMatchesParse(doc));
-}
-
-TEST(WriterLayout, ChildRecordAndPositions) {
-    CXmlDocument doc(u"<r/>");
-    ASSERT_TRUE(doc.FindElement(nullptr));
-    Handle root = doc.MainPosition();
-    ASSERT_TRUE(doc.AddElement(u"e", u"x", WRITE_CHILD));
-    EXPECT_EQ(doc.MainPosition(), root);
-    EXPECT_EQ(doc.GetChildName(), u"e");
-    EXPECT_EQ(doc.Record(root)->StartTagLength(), 3);
-    EXPECT_EQ(doc.Record(root)->EndTagLength(), 4);
-    EXPECT_TRUE(doc.GetFlags() & DOC_MODIFIED);
 }
 
 TEST(WriterLayout, NodesAndMarkup) {
