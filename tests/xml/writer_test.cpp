@@ -59,6 +59,9 @@ TEST(WriterLayout, AddingChildren) {
          u"<p>\r\n<c><![CDATA[<]]]]><![CDATA[>]]></c>\r\n</p>"},
         {u"<p/>", u"&amp;<", WRITE_KEEP_REFS, true, u"<p>\r\n<c>&amp;&lt;</c>\r\n</p>"},
         {u"<p/>", u"x", WRITE_NO_END_TAG, false, u"<p/>"},
+        // Replacing the content would leave the children indexed: the flag is not taken here.
+        {u"<p>\r\n<a/>\r\n</p>", nullptr, WRITE_REPLACE_CONTENT, true,
+         u"<p>\r\n<a/>\r\n<c/>\r\n</p>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(N(row.after));
@@ -122,6 +125,14 @@ TEST(WriterLayout, NodesAndMarkup) {
              return d.FindElement(nullptr) && d.AddMarkup(u"<a><b></a>", WRITE_CHILD);
          },
          false, u"<r><a><b></a></r>"},
+        {"ill-formed fragment after text", u"<r><a/></r>",
+         [](CXmlDocument& d) {
+             return Root(d) && d.FindElement(nullptr) && d.AddMarkup(u"x<a><b></a>");
+         },
+         false, u"<r><a/>x<a><b></a></r>"},
+        {"fragment at the top level", u"<r/>",
+         [](CXmlDocument& d) { return d.FindElement(nullptr) && d.AddMarkup(u"<a><b/></a>"); },
+         true, u"<r/><a><b/></a>\r\n"},
         {"two elements: added, but false", u"<r/>",
          [](CXmlDocument& d) {
              return d.FindElement(nullptr) && d.AddMarkup(u"<a/><b/>", WRITE_CHILD);
@@ -207,6 +218,16 @@ TEST(WriterLayout, AttributesAndText) {
                     d.SetElementText(d.MainPosition(), u"bb");
          },
          true, u"<r><!--bb--></r>"},
+        {"empty text of a current text node", u"<r>t</r>",
+         [](CXmlDocument& d) {
+             return Root(d) && d.NextNode(0) == NODE_TEXT && d.SetElementText(0, u"");
+         },
+         false, u"<r>t</r>"},
+        {"attribute of an instruction without target", u"<??><r/>",
+         [](CXmlDocument& d) {
+             return d.NextNode(NODE_PI) == NODE_PI && d.SetAttribute(0, u"n", u"v");
+         },
+         false, u"<??><r/>"},
         {"path created", u"<r/>", [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a/b", u"v"); },
          true, u"<r>\r\n<a>\r\n<b>v</b>\r\n</a>\r\n</r>"},
         {"path matched", u"<r><a>1</a><a>2</a></r>",
@@ -274,6 +295,16 @@ TEST(WriterRemoval, LastStrayEndTagClearsBadContent) {
     ASSERT_TRUE(doc.RemoveCurrentNode());
     EXPECT_EQ(doc.GetDocumentText(), u"<p>ab</p>");
     EXPECT_FALSE(doc.Record(p)->flags & ELEM_BAD_CONTENT);
+
+    // The same for the last rejected token.
+    CXmlDocument rejected(u"<p>a<1>b</p>");
+    ASSERT_TRUE(rejected.FindElement(nullptr) && rejected.EnterElement());
+    p = rejected.ParentPosition();
+    ASSERT_TRUE(rejected.Record(p)->flags & ELEM_BAD_CONTENT);
+    ASSERT_EQ(rejected.NextNode(NODE_ERROR), NODE_ERROR);
+    ASSERT_TRUE(rejected.RemoveCurrentNode());
+    EXPECT_EQ(rejected.GetDocumentText(), u"<p>ab</p>");
+    EXPECT_FALSE(rejected.Record(p)->flags & ELEM_BAD_CONTENT);
 }
 
 // Edits that would break the markup or the tag-length fields change nothing.
