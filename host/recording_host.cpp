@@ -164,261 +164,42 @@ struct RecordingHost::Unknown final : IUnknown {
     RecordingHost& host;
 };
 
-class RecordingHost::SystemObject final : public IcvProbeSystem {
+// The host object's service interfaces, implemented from the interfaces' own rows: every
+// operation goes to Serve with its slot and name.
+#define CV_RECORD_HOST_METHOD(slot, name, params, args)               \
+    HRESULT STDMETHODCALLTYPE name(CV_HOST_PARAMS params) override {  \
+        return host_.Serve(kService, slot, #name, CV_HOST_ARGS args); \
+    }
+
+template <class Iface>
+class ServiceObject : public Iface {
 public:
-    explicit SystemObject(RecordingHost& host) : host_(host) {}
+    explicit ServiceObject(RecordingHost& host) : host_(host) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         return host_.QueryInterface(riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return host_.AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return host_.Release(); }
 
-    HRESULT STDMETHODCALLTYPE Op1(LONG* pSuccess, LONG* a) override {
-        return host_.Serve(Service::System, 1, "Op1", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE GetInstanceName(LONG* pSuccess, BSTR name, BSTR* result) override {
-        return host_.Serve(Service::System, 2, "GetInstanceName", pSuccess, name, result);
-    }
-    HRESULT STDMETHODCALLTYPE AddMenuItem(LONG* pSuccess, BSTR caption, LONG* menu) override {
-        return host_.Serve(Service::System, 3, "AddMenuItem", pSuccess, caption, menu);
-    }
-    HRESULT STDMETHODCALLTYPE ReportMessage(LONG* pSuccess, LONG kind, LONG code,
-                                            BSTR text) override {
-        return host_.Serve(Service::System, 4, "ReportMessage", pSuccess, kind, code, text);
-    }
-    HRESULT STDMETHODCALLTYPE Op5(LONG* pSuccess, LONG* a, BSTR b, LONG c) override {
-        return host_.Serve(Service::System, 5, "Op5", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op6(LONG* pSuccess, BSTR a) override {
-        return host_.Serve(Service::System, 6, "Op6", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op7(LONG* pSuccess, LONG a, BSTR b, LONG c, LONG d) override {
-        return host_.Serve(Service::System, 7, "Op7", pSuccess, a, b, c, d);
-    }
-    HRESULT STDMETHODCALLTYPE Op8(LONG* pSuccess, LONG* a, BSTR b, LONG c) override {
-        return host_.Serve(Service::System, 8, "Op8", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op9(LONG* pSuccess, LONG* a) override {
-        return host_.Serve(Service::System, 9, "Op9", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op10(LONG* pSuccess, LONG a) override {
-        return host_.Serve(Service::System, 10, "Op10", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE StoreString(LONG* pSuccess, BSTR name, BSTR value) override {
-        return host_.Serve(Service::System, 11, "StoreString", pSuccess, name, value);
-    }
-    HRESULT STDMETHODCALLTYPE Op12(LONG* pSuccess, BSTR a, LONG b) override {
-        return host_.Serve(Service::System, 12, "Op12", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE StoreLong(LONG* pSuccess, BSTR name, LONG value) override {
-        return host_.Serve(Service::System, 13, "StoreLong", pSuccess, name, value);
-    }
-    HRESULT STDMETHODCALLTYPE Op14(LONG* pSuccess, BSTR a, LONG b, LONG c) override {
-        return host_.Serve(Service::System, 14, "Op14", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op15(LONG* pSuccess, BSTR a, LONG b, LONG c) override {
-        return host_.Serve(Service::System, 15, "Op15", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op16(LONG* pSuccess, BSTR a, LONG b) override {
-        return host_.Serve(Service::System, 16, "Op16", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE LoadString(LONG* pSuccess, BSTR name, BSTR* value) override {
-        return host_.Serve(Service::System, 17, "LoadString", pSuccess, name, value);
-    }
-    HRESULT STDMETHODCALLTYPE Op18(LONG* pSuccess, BSTR a, LONG* b) override {
-        return host_.Serve(Service::System, 18, "Op18", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE LoadLong(LONG* pSuccess, BSTR name, LONG* value) override {
-        return host_.Serve(Service::System, 19, "LoadLong", pSuccess, name, value);
-    }
-    HRESULT STDMETHODCALLTYPE Op20(LONG* pSuccess, BSTR a, LONG b) override {
-        return host_.Serve(Service::System, 20, "Op20", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op21(LONG* pSuccess, BSTR a, LONG b) override {
-        return host_.Serve(Service::System, 21, "Op21", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op22(LONG* pSuccess, BSTR a, LONG* b) override {
-        return host_.Serve(Service::System, 22, "Op22", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op23(LONG* pSuccess, BSTR a) override {
-        return host_.Serve(Service::System, 23, "Op23", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE ExecuteCommand(LONG* pSuccess, BSTR command, BSTR argument) override {
-        return host_.Serve(Service::System, 24, "ExecuteCommand", pSuccess, command, argument);
-    }
-    HRESULT STDMETHODCALLTYPE GetSystemString(LONG* pSuccess, BSTR name, BSTR* value) override {
-        return host_.Serve(Service::System, 25, "GetSystemString", pSuccess, name, value);
-    }
-    HRESULT STDMETHODCALLTYPE Op26(LONG* pSuccess, LONG* count, Record26Wire** records) override {
-        return host_.Serve(Service::System, 26, "Op26", pSuccess, count, records);
-    }
-    HRESULT STDMETHODCALLTYPE Op27(LONG* pSuccess, LONG a) override {
-        return host_.Serve(Service::System, 27, "Op27", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op28(LONG* pSuccess, LONG a) override {
-        return host_.Serve(Service::System, 28, "Op28", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op29(LONG* pSuccess, LONG a, BSTR b) override {
-        return host_.Serve(Service::System, 29, "Op29", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op30(LONG* pSuccess, LONG a, BSTR b, BSTR c) override {
-        return host_.Serve(Service::System, 30, "Op30", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op31(LONG* pSuccess, LONG a, BSTR b, BSTR* c) override {
-        return host_.Serve(Service::System, 31, "Op31", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op32(LONG* pSuccess, LONG a, LONG* b) override {
-        return host_.Serve(Service::System, 32, "Op32", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op33(LONG* pSuccess, LONG a, BSTR b) override {
-        return host_.Serve(Service::System, 33, "Op33", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE SetModuleString(LONG* pSuccess, LONG module, BSTR name,
-                                              BSTR value) override {
-        return host_.Serve(Service::System, 34, "SetModuleString", pSuccess, module, name, value);
-    }
-    HRESULT STDMETHODCALLTYPE Op35(LONG* pSuccess, LONG a, BSTR b, BSTR* c) override {
-        return host_.Serve(Service::System, 35, "Op35", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op36(LONG* pSuccess, LONG a, LONG* b) override {
-        return host_.Serve(Service::System, 36, "Op36", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op37(LONG* pSuccess, LONG a, LONG* b) override {
-        return host_.Serve(Service::System, 37, "Op37", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op38(LONG* pSuccess, LONG a) override {
-        return host_.Serve(Service::System, 38, "Op38", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op39(LONG* pSuccess, LONG a, LONG* count,
-                                   Record39Wire** records) override {
-        return host_.Serve(Service::System, 39, "Op39", pSuccess, a, count, records);
-    }
-    HRESULT STDMETHODCALLTYPE Op40(LONG* pSuccess, LONG a, LONG b, LONG* c) override {
-        return host_.Serve(Service::System, 40, "Op40", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op41(LONG* pSuccess, LONG a, LONG b, LONG* c) override {
-        return host_.Serve(Service::System, 41, "Op41", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op42(LONG* pSuccess, LONG a, LONG b, LONG* c) override {
-        return host_.Serve(Service::System, 42, "Op42", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op43(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG* d) override {
-        return host_.Serve(Service::System, 43, "Op43", pSuccess, a, b, c, d);
-    }
-    HRESULT STDMETHODCALLTYPE Op44(LONG* pSuccess, LONG a, LONG b) override {
-        return host_.Serve(Service::System, 44, "Op44", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op45(LONG* pSuccess, LONG a, LONG b) override {
-        return host_.Serve(Service::System, 45, "Op45", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op46(LONG* pSuccess, LONG a, LONG b, BSTR c, BSTR d, BSTR e,
-                                   BSTR f) override {
-        return host_.Serve(Service::System, 46, "Op46", pSuccess, a, b, c, d, e, f);
-    }
-    HRESULT STDMETHODCALLTYPE Op47(LONG* pSuccess, LONG a, LONG b, LONG c, BSTR d) override {
-        return host_.Serve(Service::System, 47, "Op47", pSuccess, a, b, c, d);
-    }
-    HRESULT STDMETHODCALLTYPE Op48(LONG* pSuccess, LONG a, LONG* count,
-                                   Record48Wire** records) override {
-        return host_.Serve(Service::System, 48, "Op48", pSuccess, a, count, records);
-    }
-    HRESULT STDMETHODCALLTYPE Op49(LONG* pSuccess, LONG a, BSTR b, BSTR c, LONG* d) override {
-        return host_.Serve(Service::System, 49, "Op49", pSuccess, a, b, c, d);
-    }
-    HRESULT STDMETHODCALLTYPE Op50(LONG* pSuccess, LONG a, LONG b) override {
-        return host_.Serve(Service::System, 50, "Op50", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op51(LONG* pSuccess, LONG a, LONG b, LabelRecordWire record,
-                                   LONG* c) override {
-        return host_.Serve(Service::System, 51, "Op51", pSuccess, a, b, record, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op52(LONG* pSuccess, LONG a, LONG b, LONG count,
-                                   LabelRecordWire* records) override {
-        return host_.Serve(Service::System, 52, "Op52", pSuccess, a, b, count, records);
-    }
-    HRESULT STDMETHODCALLTYPE Op53(LONG* pSuccess, LONG a, LONG b, LONG c) override {
-        return host_.Serve(Service::System, 53, "Op53", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE GetModuleLabels(LONG* pSuccess, LONG module, LONG selector,
-                                              LONG* count, LabelRecordWire** records) override {
-        return host_.Serve(Service::System, 54, "GetModuleLabels", pSuccess, module, selector,
-                           count, records);
-    }
-    HRESULT STDMETHODCALLTYPE Op55(LONG* pSuccess, LONG a, LONG b) override {
-        return host_.Serve(Service::System, 55, "Op55", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op56(LONG* pSuccess, LONG a, LONG b, LONG c) override {
-        return host_.Serve(Service::System, 56, "Op56", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op57(LONG* pSuccess, LONG a, LONG b, LONG c) override {
-        return host_.Serve(Service::System, 57, "Op57", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op58(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG d) override {
-        return host_.Serve(Service::System, 58, "Op58", pSuccess, a, b, c, d);
-    }
-    HRESULT STDMETHODCALLTYPE Op59(LONG* pSuccess, LONG a, BSTR b) override {
-        return host_.Serve(Service::System, 59, "Op59", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op60(LONG* pSuccess, LONG a, LONG b, LONG c) override {
-        return host_.Serve(Service::System, 60, "Op60", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op61(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG_PTR d) override {
-        return host_.Serve(Service::System, 61, "Op61", pSuccess, a, b, c, d);
-    }
-
-private:
+protected:
     RecordingHost& host_;
 };
 
-class RecordingHost::System2Object final : public IcvProbeSystem2 {
+class RecordingHost::SystemObject final : public ServiceObject<IcvProbeSystem> {
 public:
-    explicit System2Object(RecordingHost& host) : host_(host) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        return host_.QueryInterface(riid, ppv);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return host_.AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return host_.Release(); }
-
-    HRESULT STDMETHODCALLTYPE Op1(LONG* pSuccess, LONG a, LONG b) override {
-        return host_.Serve(Service::System2, 1, "Op1", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op2(LONG* pSuccess, LONG* count, Record26Wire** records) override {
-        return host_.Serve(Service::System2, 2, "Op2", pSuccess, count, records);
-    }
-    HRESULT STDMETHODCALLTYPE Op3(LONG* pSuccess, LONG a) override {
-        return host_.Serve(Service::System2, 3, "Op3", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op4(LONG* pSuccess, LONG a) override {
-        return host_.Serve(Service::System2, 4, "Op4", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op5(LONG* pSuccess, LONG a, BSTR b) override {
-        return host_.Serve(Service::System2, 5, "Op5", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op6(LONG* pSuccess, LONG a, BSTR b, BSTR c) override {
-        return host_.Serve(Service::System2, 6, "Op6", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op7(LONG* pSuccess, LONG a, BSTR b, BSTR* c) override {
-        return host_.Serve(Service::System2, 7, "Op7", pSuccess, a, b, c);
-    }
-    HRESULT STDMETHODCALLTYPE Op8(LONG* pSuccess, LONG a, LONG* b) override {
-        return host_.Serve(Service::System2, 8, "Op8", pSuccess, a, b);
-    }
-    HRESULT STDMETHODCALLTYPE Op9(LONG* pSuccess) override {
-        return host_.Serve(Service::System2, 9, "Op9", pSuccess);
-    }
-    HRESULT STDMETHODCALLTYPE Op10(LONG* pSuccess, BSTR* a) override {
-        return host_.Serve(Service::System2, 10, "Op10", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op11(LONG* pSuccess, LONG* a) override {
-        return host_.Serve(Service::System2, 11, "Op11", pSuccess, a);
-    }
-    HRESULT STDMETHODCALLTYPE Op12(LONG* pSuccess, BSTR a, BSTR b, LONG* c) override {
-        return host_.Serve(Service::System2, 12, "Op12", pSuccess, a, b, c);
-    }
-
-private:
-    RecordingHost& host_;
+    using ServiceObject::ServiceObject;
+    static constexpr Service kService = Service::System;
+    CV_ICVPROBESYSTEM_METHODS(CV_RECORD_HOST_METHOD)
 };
+
+class RecordingHost::System2Object final : public ServiceObject<IcvProbeSystem2> {
+public:
+    using ServiceObject::ServiceObject;
+    static constexpr Service kService = Service::System2;
+    CV_ICVPROBESYSTEM2_METHODS(CV_RECORD_HOST_METHOD)
+};
+
+#undef CV_RECORD_HOST_METHOD
 
 RecordingHost::RecordingHost()
     : system_(new SystemObject(*this)),

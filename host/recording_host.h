@@ -52,6 +52,9 @@ struct HostMessage {
     std::u16string text;
 };
 
+template <class Iface>
+class ServiceObject;
+
 class RecordingHost {
 public:
     RecordingHost();
@@ -113,6 +116,8 @@ public:
 private:
     friend class SystemObject;
     friend class System2Object;
+    template <class Iface>
+    friend class ServiceObject;
     struct Unknown;
 
     using Value = std::variant<LONG, std::intptr_t, LONG*, std::u16string, BSTR*, Record26Wire**,

@@ -12,6 +12,12 @@
 
 #include "platform/com.h"
 
+// A host operation's parameter list and argument list, the success flag first.
+#define CV_HOST_PARAMS(...) LONG* pSuccess __VA_OPT__(, ) __VA_ARGS__
+#define CV_HOST_ARGS(...) pSuccess __VA_OPT__(, ) __VA_ARGS__
+#define CV_DECLARE_HOST_METHOD(slot, name, params, args) \
+    virtual HRESULT STDMETHODCALLTYPE name(CV_HOST_PARAMS params) = 0;
+
 // {E6F64157-507A-40CF-9A31-CAC244096F97}
 inline constexpr IID IID_IcvProbeAddIn = {
     0xE6F64157, 0x507A, 0x40CF, {0x9A, 0x31, 0xCA, 0xC2, 0x44, 0x09, 0x6F, 0x97}};
@@ -80,96 +86,100 @@ struct IcvProbeAddIn2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE NotifyEvent() = 0;
 };
 
-// The host's services. pSuccess is set non-zero by the host for success. Operations the add-in of
-// this system does not use carry neutral names after their slot number.
+// The host's services, one row per operation in slot order: slot number (after IUnknown's three),
+// name, parameters after the success flag, and their names. Every operation takes first a LONG*
+// that the host sets non-zero for success. Operations the add-in of this system does not use carry
+// neutral names after their slot number. The rows declare the interfaces below; a host can
+// implement them from the same rows.
+//
+// Op51 takes its record by value (five 32-bit fields on the stack on Win32); the records of Op51
+// and Op52, their strings and pairs stay the add-in's. Op61's last argument is 32 bits on Win32 and
+// may carry a pointer (see the add-in's second form of op 61).
+// clang-format off
+#define CV_ICVPROBESYSTEM_METHODS(X) \
+    X(1, Op1, (LONG* a), (a)) \
+    X(2, GetInstanceName, (BSTR name, BSTR* result), (name, result)) \
+    X(3, AddMenuItem, (BSTR caption, LONG* menu), (caption, menu)) \
+    X(4, ReportMessage, (LONG kind, LONG code, BSTR text), (kind, code, text)) \
+    X(5, Op5, (LONG* a, BSTR b, LONG c), (a, b, c)) \
+    X(6, Op6, (BSTR a), (a)) \
+    X(7, Op7, (LONG a, BSTR b, LONG c, LONG d), (a, b, c, d)) \
+    X(8, Op8, (LONG* a, BSTR b, LONG c), (a, b, c)) \
+    X(9, Op9, (LONG* a), (a)) \
+    X(10, Op10, (LONG a), (a)) \
+    X(11, StoreString, (BSTR name, BSTR value), (name, value)) \
+    X(12, Op12, (BSTR a, LONG b), (a, b)) \
+    X(13, StoreLong, (BSTR name, LONG value), (name, value)) \
+    X(14, Op14, (BSTR a, LONG b, LONG c), (a, b, c)) \
+    X(15, Op15, (BSTR a, LONG b, LONG c), (a, b, c)) \
+    X(16, Op16, (BSTR a, LONG b), (a, b)) \
+    X(17, LoadString, (BSTR name, BSTR* value), (name, value)) \
+    X(18, Op18, (BSTR a, LONG* b), (a, b)) \
+    X(19, LoadLong, (BSTR name, LONG* value), (name, value)) \
+    X(20, Op20, (BSTR a, LONG b), (a, b)) \
+    X(21, Op21, (BSTR a, LONG b), (a, b)) \
+    X(22, Op22, (BSTR a, LONG* b), (a, b)) \
+    X(23, Op23, (BSTR a), (a)) \
+    X(24, ExecuteCommand, (BSTR command, BSTR argument), (command, argument)) \
+    X(25, GetSystemString, (BSTR name, BSTR* value), (name, value)) \
+    X(26, Op26, (LONG* count, Record26Wire** records), (count, records)) \
+    X(27, Op27, (LONG a), (a)) \
+    X(28, Op28, (LONG a), (a)) \
+    X(29, Op29, (LONG a, BSTR b), (a, b)) \
+    X(30, Op30, (LONG a, BSTR b, BSTR c), (a, b, c)) \
+    X(31, Op31, (LONG a, BSTR b, BSTR* c), (a, b, c)) \
+    X(32, Op32, (LONG a, LONG* b), (a, b)) \
+    X(33, Op33, (LONG a, BSTR b), (a, b)) \
+    X(34, SetModuleString, (LONG module, BSTR name, BSTR value), (module, name, value)) \
+    X(35, Op35, (LONG a, BSTR b, BSTR* c), (a, b, c)) \
+    X(36, Op36, (LONG a, LONG* b), (a, b)) \
+    X(37, Op37, (LONG a, LONG* b), (a, b)) \
+    X(38, Op38, (LONG a), (a)) \
+    X(39, Op39, (LONG a, LONG* count, Record39Wire** records), (a, count, records)) \
+    X(40, Op40, (LONG a, LONG b, LONG* c), (a, b, c)) \
+    X(41, Op41, (LONG a, LONG b, LONG* c), (a, b, c)) \
+    X(42, Op42, (LONG a, LONG b, LONG* c), (a, b, c)) \
+    X(43, Op43, (LONG a, LONG b, LONG* c, LONG* d), (a, b, c, d)) \
+    X(44, Op44, (LONG a, LONG b), (a, b)) \
+    X(45, Op45, (LONG a, LONG b), (a, b)) \
+    X(46, Op46, (LONG a, LONG b, BSTR c, BSTR d, BSTR e, BSTR f), (a, b, c, d, e, f)) \
+    X(47, Op47, (LONG a, LONG b, LONG c, BSTR d), (a, b, c, d)) \
+    X(48, Op48, (LONG a, LONG* count, Record48Wire** records), (a, count, records)) \
+    X(49, Op49, (LONG a, BSTR b, BSTR c, LONG* d), (a, b, c, d)) \
+    X(50, Op50, (LONG a, LONG b), (a, b)) \
+    X(51, Op51, (LONG a, LONG b, LabelRecordWire record, LONG* c), (a, b, record, c)) \
+    X(52, Op52, (LONG a, LONG b, LONG count, LabelRecordWire* records), (a, b, count, records)) \
+    X(53, Op53, (LONG a, LONG b, LONG c), (a, b, c)) \
+    X(54, GetModuleLabels, (LONG module, LONG selector, LONG* count, LabelRecordWire** records), (module, selector, count, records)) \
+    X(55, Op55, (LONG a, LONG b), (a, b)) \
+    X(56, Op56, (LONG a, LONG b, LONG c), (a, b, c)) \
+    X(57, Op57, (LONG a, LONG b, LONG c), (a, b, c)) \
+    X(58, Op58, (LONG a, LONG b, LONG* c, LONG d), (a, b, c, d)) \
+    X(59, Op59, (LONG a, BSTR b), (a, b)) \
+    X(60, Op60, (LONG a, LONG b, LONG c), (a, b, c)) \
+    X(61, Op61, (LONG a, LONG b, LONG* c, LONG_PTR d), (a, b, c, d))
+// clang-format on
+
 struct IcvProbeSystem : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Op1(LONG* pSuccess, LONG* a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetInstanceName(LONG* pSuccess, BSTR name, BSTR* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AddMenuItem(LONG* pSuccess, BSTR caption, LONG* menu) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReportMessage(LONG* pSuccess, LONG kind, LONG code,
-                                                    BSTR text) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op5(LONG* pSuccess, LONG* a, BSTR b, LONG c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op6(LONG* pSuccess, BSTR a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op7(LONG* pSuccess, LONG a, BSTR b, LONG c, LONG d) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op8(LONG* pSuccess, LONG* a, BSTR b, LONG c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op9(LONG* pSuccess, LONG* a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op10(LONG* pSuccess, LONG a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StoreString(LONG* pSuccess, BSTR name, BSTR value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op12(LONG* pSuccess, BSTR a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StoreLong(LONG* pSuccess, BSTR name, LONG value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op14(LONG* pSuccess, BSTR a, LONG b, LONG c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op15(LONG* pSuccess, BSTR a, LONG b, LONG c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op16(LONG* pSuccess, BSTR a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE LoadString(LONG* pSuccess, BSTR name, BSTR* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op18(LONG* pSuccess, BSTR a, LONG* b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE LoadLong(LONG* pSuccess, BSTR name, LONG* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op20(LONG* pSuccess, BSTR a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op21(LONG* pSuccess, BSTR a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op22(LONG* pSuccess, BSTR a, LONG* b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op23(LONG* pSuccess, BSTR a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ExecuteCommand(LONG* pSuccess, BSTR command,
-                                                     BSTR argument) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetSystemString(LONG* pSuccess, BSTR name, BSTR* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op26(LONG* pSuccess, LONG* count, Record26Wire** records) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op27(LONG* pSuccess, LONG a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op28(LONG* pSuccess, LONG a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op29(LONG* pSuccess, LONG a, BSTR b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op30(LONG* pSuccess, LONG a, BSTR b, BSTR c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op31(LONG* pSuccess, LONG a, BSTR b, BSTR* c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op32(LONG* pSuccess, LONG a, LONG* b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op33(LONG* pSuccess, LONG a, BSTR b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetModuleString(LONG* pSuccess, LONG module, BSTR name,
-                                                      BSTR value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op35(LONG* pSuccess, LONG a, BSTR b, BSTR* c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op36(LONG* pSuccess, LONG a, LONG* b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op37(LONG* pSuccess, LONG a, LONG* b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op38(LONG* pSuccess, LONG a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op39(LONG* pSuccess, LONG a, LONG* count,
-                                           Record39Wire** records) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op40(LONG* pSuccess, LONG a, LONG b, LONG* c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op41(LONG* pSuccess, LONG a, LONG b, LONG* c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op42(LONG* pSuccess, LONG a, LONG b, LONG* c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op43(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG* d) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op44(LONG* pSuccess, LONG a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op45(LONG* pSuccess, LONG a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op46(LONG* pSuccess, LONG a, LONG b, BSTR c, BSTR d, BSTR e,
-                                           BSTR f) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op47(LONG* pSuccess, LONG a, LONG b, LONG c, BSTR d) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op48(LONG* pSuccess, LONG a, LONG* count,
-                                           Record48Wire** records) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op49(LONG* pSuccess, LONG a, BSTR b, BSTR c, LONG* d) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op50(LONG* pSuccess, LONG a, LONG b) = 0;
-    // The record is passed by value (five 32-bit fields on the stack); its strings and pairs stay
-    // the caller's.
-    virtual HRESULT STDMETHODCALLTYPE Op51(LONG* pSuccess, LONG a, LONG b, LabelRecordWire record,
-                                           LONG* c) = 0;
-    // The records, their strings and pairs stay the caller's.
-    virtual HRESULT STDMETHODCALLTYPE Op52(LONG* pSuccess, LONG a, LONG b, LONG count,
-                                           LabelRecordWire* records) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op53(LONG* pSuccess, LONG a, LONG b, LONG c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetModuleLabels(LONG* pSuccess, LONG module, LONG selector,
-                                                      LONG* count, LabelRecordWire** records) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op55(LONG* pSuccess, LONG a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op56(LONG* pSuccess, LONG a, LONG b, LONG c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op57(LONG* pSuccess, LONG a, LONG b, LONG c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op58(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG d) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op59(LONG* pSuccess, LONG a, BSTR b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op60(LONG* pSuccess, LONG a, LONG b, LONG c) = 0;
-    // The last argument is 32 bits on Win32; it may carry a pointer (see the add-in's second form).
-    virtual HRESULT STDMETHODCALLTYPE Op61(LONG* pSuccess, LONG a, LONG b, LONG* c, LONG_PTR d) = 0;
+    CV_ICVPROBESYSTEM_METHODS(CV_DECLARE_HOST_METHOD)
 };
 
+// clang-format off
+#define CV_ICVPROBESYSTEM2_METHODS(X) \
+    X(1, Op1, (LONG a, LONG b), (a, b)) \
+    X(2, Op2, (LONG* count, Record26Wire** records), (count, records)) \
+    X(3, Op3, (LONG a), (a)) \
+    X(4, Op4, (LONG a), (a)) \
+    X(5, Op5, (LONG a, BSTR b), (a, b)) \
+    X(6, Op6, (LONG a, BSTR b, BSTR c), (a, b, c)) \
+    X(7, Op7, (LONG a, BSTR b, BSTR* c), (a, b, c)) \
+    X(8, Op8, (LONG a, LONG* b), (a, b)) \
+    X(9, Op9, (), ()) \
+    X(10, Op10, (BSTR* a), (a)) \
+    X(11, Op11, (LONG* a), (a)) \
+    X(12, Op12, (BSTR a, BSTR b, LONG* c), (a, b, c))
+// clang-format on
+
 struct IcvProbeSystem2 : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Op1(LONG* pSuccess, LONG a, LONG b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op2(LONG* pSuccess, LONG* count, Record26Wire** records) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op3(LONG* pSuccess, LONG a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op4(LONG* pSuccess, LONG a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op5(LONG* pSuccess, LONG a, BSTR b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op6(LONG* pSuccess, LONG a, BSTR b, BSTR c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op7(LONG* pSuccess, LONG a, BSTR b, BSTR* c) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op8(LONG* pSuccess, LONG a, LONG* b) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op9(LONG* pSuccess) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op10(LONG* pSuccess, BSTR* a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op11(LONG* pSuccess, LONG* a) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Op12(LONG* pSuccess, BSTR a, BSTR b, LONG* c) = 0;
+    CV_ICVPROBESYSTEM2_METHODS(CV_DECLARE_HOST_METHOD)
 };

@@ -12,19 +12,6 @@ namespace {
 
 constexpr char16_t kUseNewMemAlloc[] = u"ProbeSystemConnectionUseNewMemAlloc";
 
-// The host passes string arguments over to the connection: copy, then free the host's BSTR.
-std::u16string TakeBstr(BSTR text) {
-    platform::unique_bstr owner(text);
-    return BstrText(text);
-}
-
-LONG AsFlag(bool value) {
-    return value ? 1 : 0;
-}
-
-// Forwarding calls outside the Connected state: the host broke the protocol.
-constexpr HRESULT kNotConnected = E_UNEXPECTED;
-
 template <class Iface>
 Iface* QueryHost(IUnknown* host, REFIID iid) {
     void* service = nullptr;
@@ -115,104 +102,60 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::Disconnect() {
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::Activate(LONG active) {
-    return ComEntry([&] {
-        if (!AddIn()) return kNotConnected;
-        AddIn()->Activate(active == 1);
-        return S_OK;
-    });
+    return Forward([&](CcvProbeAddInBase2& addIn) { addIn.Activate(active == 1); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::OnMenuCommand(LONG menu) {
-    return ComEntry([&] {
-        if (!AddIn()) return kNotConnected;
-        AddIn()->OnMenuCommand(menu);
-        return S_OK;
-    });
+    return Forward([&](CcvProbeAddInBase2& addIn) { addIn.OnMenuCommand(menu); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::SetInstanceName(BSTR name) {
-    return ComEntry([&] {
-        const std::u16string text = TakeBstr(name);
-        if (!AddIn()) return kNotConnected;
-        AddIn()->SetInstanceName(text);
-        return S_OK;
-    });
+    platform::unique_bstr owned(name);  // the host's BSTR is the connection's to free
+    return Forward([&](CcvProbeAddInBase2& addIn) { addIn.SetInstanceName(BstrText(name)); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::QueryOption(LONG* pSuccess, LONG value) {
-    return ComEntry([&] {
-        if (!pSuccess) return E_POINTER;
-        *pSuccess = 0;
-        if (!AddIn()) return kNotConnected;
-        *pSuccess = AsFlag(AddIn()->QueryOption(value));
-        return S_OK;
-    });
+    return ForwardWithFlag(pSuccess,
+                           [&](CcvProbeAddInBase2& addIn) { return addIn.QueryOption(value); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::QueryOption2(LONG* pSuccess, LONG value) {
-    return ComEntry([&] {
-        if (!pSuccess) return E_POINTER;
-        *pSuccess = 0;
-        if (!AddIn()) return kNotConnected;
-        *pSuccess = AsFlag(AddIn()->QueryOption2(value));
-        return S_OK;
-    });
+    return ForwardWithFlag(pSuccess,
+                           [&](CcvProbeAddInBase2& addIn) { return addIn.QueryOption2(value); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::AttachModule(LONG* pSuccess, LONG module) {
-    return ComEntry([&] {
-        if (!pSuccess) return E_POINTER;
-        *pSuccess = 0;
-        if (!AddIn()) return kNotConnected;
-        *pSuccess = AsFlag(AddIn()->AttachModule(module));
-        return S_OK;
-    });
+    return ForwardWithFlag(pSuccess,
+                           [&](CcvProbeAddInBase2& addIn) { return addIn.AttachModule(module); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::DetachModule(LONG module) {
-    return ComEntry([&] {
-        if (!AddIn()) return kNotConnected;
-        AddIn()->DetachModule(module);
-        return S_OK;
-    });
+    return Forward([&](CcvProbeAddInBase2& addIn) { addIn.DetachModule(module); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::NotifyValue(LONG value) {
-    return ComEntry([&] {
-        if (!AddIn()) return kNotConnected;
-        AddIn()->NotifyValue(value);
-        return S_OK;
-    });
+    return Forward([&](CcvProbeAddInBase2& addIn) { addIn.NotifyValue(value); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::SetSetup(LONG* pSuccess, BSTR setup) {
-    return ComEntry([&] {
-        const std::u16string text = TakeBstr(setup);
-        if (!pSuccess) return E_POINTER;
-        *pSuccess = 0;
-        if (!AddIn()) return kNotConnected;
-        *pSuccess = AsFlag(AddIn()->SetSetup(text));
-        return S_OK;
-    });
+    platform::unique_bstr owned(setup);
+    return ForwardWithFlag(
+        pSuccess, [&](CcvProbeAddInBase2& addIn) { return addIn.SetSetup(BstrText(setup)); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::SetProperty(LONG* pSuccess, BSTR name,
                                                                 BSTR value) {
-    return ComEntry([&] {
-        const std::u16string nameText = TakeBstr(name);
-        const std::u16string valueText = TakeBstr(value);
-        if (!pSuccess) return E_POINTER;
-        *pSuccess = 0;
-        if (!AddIn()) return kNotConnected;
-        *pSuccess = AsFlag(AddIn()->SetProperty(nameText, valueText));
-        return S_OK;
+    platform::unique_bstr ownedName(name), ownedValue(value);
+    return ForwardWithFlag(pSuccess, [&](CcvProbeAddInBase2& addIn) {
+        return addIn.SetProperty(BstrText(name), BstrText(value));
     });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::GetProperty(LONG* pSuccess, BSTR name,
                                                                 BSTR* value) {
+    platform::unique_bstr owned(name);
     return ComEntry([&] {
-        const std::u16string nameText = TakeBstr(name);
+        const std::u16string nameText = BstrText(name);
         if (!pSuccess || !value) return E_POINTER;
         *pSuccess = 0;
         std::u16string valueText;
@@ -222,7 +165,7 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::GetProperty(LONG* pSuccess, 
             valueText = u"true";
             found = true;
         } else {
-            if (!AddIn()) return kNotConnected;
+            if (!AddIn()) return cv::kNotConnected;
             found = AddIn()->GetProperty(nameText, valueText);
         }
         if (!found) return S_OK;
@@ -235,13 +178,7 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::GetProperty(LONG* pSuccess, 
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::SaveState(LONG* pSuccess) {
-    return ComEntry([&] {
-        if (!pSuccess) return E_POINTER;
-        *pSuccess = 0;
-        if (!AddIn()) return kNotConnected;
-        *pSuccess = AsFlag(AddIn()->SaveState());
-        return S_OK;
-    });
+    return ForwardWithFlag(pSuccess, [](CcvProbeAddInBase2& addIn) { return addIn.SaveState(); });
 }
 
 // ---- CcvProbeSystemConnection2 ----
@@ -324,7 +261,7 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::Connect(LONG* pSuccess, IUn
             ReleaseServices();
             return E_OUTOFMEMORY;
         }
-        *pSuccess = AsFlag(state_->addIn->Connect(module));
+        *pSuccess = cv::AsFlag(state_->addIn->Connect(module));
         return S_OK;
     });
 }
@@ -342,7 +279,7 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::ConnectAndRestore(LONG* pSu
             ReleaseServices();
             return E_OUTOFMEMORY;
         }
-        *pSuccess = AsFlag(state_->addIn->RestoreState());
+        *pSuccess = cv::AsFlag(state_->addIn->RestoreState());
         return S_OK;
     });
 }
@@ -360,17 +297,9 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::Disconnect() {
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::NotifyValue2(LONG value) {
-    return ComEntry([&] {
-        if (!state2_->addIn) return kNotConnected;
-        state2_->addIn->NotifyValue2(value);
-        return S_OK;
-    });
+    return Forward([&](CcvProbeAddInBase2& addIn) { addIn.NotifyValue2(value); });
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::NotifyEvent() {
-    return ComEntry([&] {
-        if (!state2_->addIn) return kNotConnected;
-        state2_->addIn->NotifyEvent();
-        return S_OK;
-    });
+    return Forward([](CcvProbeAddInBase2& addIn) { addIn.NotifyEvent(); });
 }

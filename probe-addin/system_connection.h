@@ -5,6 +5,15 @@
 #include "probe-addin/addin_base.h"
 #include "probe-addin/addin_entry.h"
 #include "probe-addin/interfaces.h"
+#include "probe-addin/module_globals.h"
+
+namespace cv {
+// Forwarding calls outside the Connected state: the host broke the protocol.
+inline constexpr HRESULT kNotConnected = E_UNEXPECTED;
+inline LONG AsFlag(bool value) {
+    return value ? 1 : 0;
+}
+}  // namespace cv
 
 struct ConnectionState {
     LONG refCount;              // interlocked only
@@ -52,6 +61,28 @@ public:
 protected:
     // The add-in, when the connection is in its Connected state.
     CcvProbeAddInBase2* AddIn() const { return state_->addIn; }
+
+    // Runs `call` on the add-in inside the COM entry guard; E_UNEXPECTED without an add-in.
+    template <class Call>
+    HRESULT Forward(Call&& call) {
+        return cv::ComEntry([&] {
+            if (!AddIn()) return cv::kNotConnected;
+            call(*AddIn());
+            return S_OK;
+        });
+    }
+    // The same for operations with an out flag, which receives the add-in's answer (1 or 0) and is
+    // 0 when the add-in is not asked; E_POINTER for a null flag.
+    template <class Call>
+    HRESULT ForwardWithFlag(LONG* pSuccess, Call&& call) {
+        return cv::ComEntry([&] {
+            if (!pSuccess) return E_POINTER;
+            *pSuccess = 0;
+            if (!AddIn()) return cv::kNotConnected;
+            *pSuccess = cv::AsFlag(call(*AddIn()));
+            return S_OK;
+        });
+    }
 
     ConnectionState* state_;
 };

@@ -8,16 +8,6 @@ namespace probehost {
 
 namespace {
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
-}
-
 // Splits one line (already UTF-16) into words.
 bool SplitLine(const std::u16string& line, std::vector<std::u16string>& words, std::string& error) {
     std::size_t i = 0;
@@ -76,7 +66,7 @@ bool SplitLine(const std::u16string& line, std::vector<std::u16string>& words, s
                             }
                             cp = cp * 16 + static_cast<char32_t>(digit);
                         }
-                        AppendCodePoint(word, cp);
+                        platform::AppendUtf16(word, cp);
                         i = close + 1;
                         break;
                     }

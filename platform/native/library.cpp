@@ -6,18 +6,6 @@
 
 namespace platform {
 
-Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-Library& Library::operator=(Library&& other) noexcept {
-    if (this != &other) {
-        Unload();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-Library::~Library() {
-    Unload();
-}
-
 Library Library::Load(const std::string& path, std::string& error) {
     Library library;
     library.handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -8,18 +8,6 @@
 
 namespace platform {
 
-Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-Library& Library::operator=(Library&& other) noexcept {
-    if (this != &other) {
-        Unload();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-Library::~Library() {
-    Unload();
-}
-
 Library Library::Load(const std::string& path, std::string& error) {
     Library library;
     const std::u16string wide = Utf8ToUtf16(path);
