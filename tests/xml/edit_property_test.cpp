@@ -1,6 +1,7 @@
 // Randomized edit sequences: after every edit whose text a parse indexes without error, the edited
-// index equals the parsed one. VANTREL_EDIT_SEQUENCES sets the number of sequences (for example a
-// few million for a long run by hand); VANTREL_EDIT_SEED the seed.
+// index equals the parsed one. Some documents ignore case and close their elements in upper
+// case. VANTREL_EDIT_SEQUENCES sets the number of sequences (for example a few million for a long
+// run by hand); VANTREL_EDIT_SEED the seed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,6 +70,11 @@ public:
                     s += Element(depth - 1);
             }
         }
+        if (ignoreCase) {
+            // End tags in another case: only a document that ignores case matches them.
+            for (char16_t& c : name)
+                if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        }
         return s + Space() + u"</" + name + u">";
     }
     std::u16string Document() {
@@ -84,6 +90,8 @@ public:
             if (Chance(f == WRITE_NO_END_TAG ? 5 : 25)) flags |= f;
         return flags;
     }
+
+    bool ignoreCase = false;
 
 private:
     std::mt19937 rng_;
@@ -196,7 +204,10 @@ TEST(EditProperty, IndexEqualsAFreshParseAfterEveryEdit) {
     int64_t compared = 0;
     std::map<std::string, int64_t> changed;  // edits that changed the text, by kind
     for (int64_t sequence = 0; sequence < sequences; ++sequence) {
-        CXmlDocument doc(g.Document());
+        g.ignoreCase = g.Chance(15);
+        CXmlDocument doc;
+        doc.SetFlags(g.ignoreCase ? DOC_IGNORE_CASE : 0);
+        doc.SetDocumentText(g.Document());
         ASSERT_TRUE(doc.CheckWellFormed()) << U16ToUtf8(doc.GetDocumentText());
         bool tainted = false;
         for (int step = 0; step < 12; ++step) {
@@ -204,7 +215,9 @@ TEST(EditProperty, IndexEqualsAFreshParseAfterEveryEdit) {
             std::u16string before = doc.GetDocumentText();
             auto [what, mayBreak] = Edit(doc, g);
             if (doc.GetDocumentText() != before) ++changed[what.substr(0, what.find(' '))];
-            CXmlDocument parsed(doc.GetDocumentText());
+            CXmlDocument parsed;
+            parsed.SetFlags(doc.GetFlags() & DOC_IGNORE_CASE);
+            parsed.SetDocumentText(doc.GetDocumentText());
             if (parsed.Record(0)->flags & ELEM_ILL_FORMED) {
                 // Only the edits meant to can break the markup; the rest of the sequence then
                 // works on an index repaired differently from a parse and is not compared.

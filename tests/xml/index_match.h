@@ -33,7 +33,9 @@ inline std::vector<Handle> DocumentOrder(const CXmlDocument& doc) {
 // order) equal those of a fresh parse of the same text; so do the document record's length and
 // the element count.
 inline ::testing::AssertionResult IndexMatchesParse(const CXmlDocument& edited) {
-    CXmlDocument parsed(edited.GetDocumentText());
+    CXmlDocument parsed;
+    parsed.SetFlags(edited.GetFlags() & DOC_IGNORE_CASE);
+    parsed.SetDocumentText(edited.GetDocumentText());
     std::vector<Handle> a = DocumentOrder(edited), b = DocumentOrder(parsed);
     if (a.size() != b.size())
         return ::testing::AssertionFailure()
