@@ -1,6 +1,7 @@
 #include "probe-addin/system_connection.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/unique.h"
 #include "probe-addin/module_globals.h"
@@ -29,17 +30,18 @@ CcvProbeSystemConnection::CcvProbeSystemConnection()
 }
 
 CcvProbeSystemConnection::~CcvProbeSystemConnection() {
-    if (CcvProbeAddInBase2* addIn = state_->addIn) {
-        state_->addIn = nullptr;
-        addIn->Destroy();
-    }
-    // The host's services are released even when Disconnect never came.
-    if (IcvProbeSystem* system = state_->system) {
-        state_->system = nullptr;
-        system->Release();
-    }
+    DestroyAddIn();
+    ReleaseSystem();  // also when Disconnect never came
     delete state_;
     InterlockedDecrement(&ObjectCount);
+}
+
+void CcvProbeSystemConnection::DestroyAddIn() {
+    if (CcvProbeAddInBase2* addIn = std::exchange(state_->addIn, nullptr)) addIn->Destroy();
+}
+
+void CcvProbeSystemConnection::ReleaseSystem() {
+    if (IcvProbeSystem* system = std::exchange(state_->system, nullptr)) system->Release();
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::QueryInterface(REFIID riid, void** ppv) {
@@ -89,14 +91,8 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::ConnectAndRestore(LONG* pSuc
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection::Disconnect() {
     return ComEntry([&] {
-        if (CcvProbeAddInBase2* addIn = state_->addIn) {
-            state_->addIn = nullptr;
-            addIn->Destroy();
-        }
-        if (IcvProbeSystem* system = state_->system) {
-            state_->system = nullptr;
-            system->Release();
-        }
+        DestroyAddIn();
+        ReleaseSystem();
         return S_OK;
     });
 }
@@ -187,17 +183,10 @@ CcvProbeSystemConnection2::CcvProbeSystemConnection2()
     : state2_(new ConnectionState2{nullptr, nullptr}) {}
 
 CcvProbeSystemConnection2::~CcvProbeSystemConnection2() {
-    // The add-in may still call IcvProbeSystem2 while the base destructor destroys it, so the
-    // interface is released only after that (and ConnectionState2 with it).
-    if (CcvProbeAddInBase2* addIn = state_->addIn) {
-        state_->addIn = nullptr;
-        state2_->addIn = nullptr;
-        addIn->Destroy();
-    }
-    if (IcvProbeSystem2* system2 = state2_->system2) {
-        state2_->system2 = nullptr;
-        system2->Release();
-    }
+    // The add-in may still call IcvProbeSystem2 while it is destroyed, so the interface is
+    // released only after that, and ConnectionState2 with it.
+    DestroyAddIn();
+    ReleaseServices();
     delete state2_;
     state2_ = nullptr;
 }
@@ -233,16 +222,9 @@ bool CcvProbeSystemConnection2::CreateAddIn() {
 }
 
 void CcvProbeSystemConnection2::ReleaseServices() {
-    state_->addIn = nullptr;
     state2_->addIn = nullptr;
-    if (IcvProbeSystem* system = state_->system) {
-        state_->system = nullptr;
-        system->Release();
-    }
-    if (IcvProbeSystem2* system2 = state2_->system2) {
-        state2_->system2 = nullptr;
-        system2->Release();
-    }
+    ReleaseSystem();
+    if (IcvProbeSystem2* system2 = std::exchange(state2_->system2, nullptr)) system2->Release();
 }
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::Connect(LONG* pSuccess, IUnknown* host,
@@ -286,11 +268,7 @@ HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::ConnectAndRestore(LONG* pSu
 
 HRESULT STDMETHODCALLTYPE CcvProbeSystemConnection2::Disconnect() {
     return ComEntry([&] {
-        if (CcvProbeAddInBase2* addIn = state_->addIn) {
-            state_->addIn = nullptr;
-            state2_->addIn = nullptr;
-            addIn->Destroy();
-        }
+        DestroyAddIn();
         ReleaseServices();
         return S_OK;
     });

@@ -61,6 +61,10 @@ public:
 protected:
     // The add-in, when the connection is in its Connected state.
     CcvProbeAddInBase2* AddIn() const { return state_->addIn; }
+    // Destroys the add-in, once: the pointer is cleared first.
+    void DestroyAddIn();
+    // Releases IcvProbeSystem if it is held.
+    void ReleaseSystem();
 
     // Runs `call` on the add-in inside the COM entry guard; E_UNEXPECTED without an add-in.
     template <class Call>
@@ -109,7 +113,7 @@ private:
     // The shared part of Connect and ConnectAndRestore once both queries were made: creates the
     // add-in. False (with nothing held) when it could not be created.
     bool CreateAddIn();
-    // Releases the service interfaces and forgets the add-in (which the caller destroyed).
+    // Releases both service interfaces and forgets the add-in (destroyed or never created).
     void ReleaseServices();
     // The connection was started once already.
     bool Started() const;

@@ -20,6 +20,13 @@ public:
     bool Add(std::u16string_view name);
     // Removes the equal name; true when there was one.
     bool Remove(std::u16string_view name);
+    // Add when `include`, else Remove.
+    void Set(std::u16string_view name, bool include) {
+        if (include)
+            Add(name);
+        else
+            Remove(name);
+    }
     void Clear();
 
     std::size_t size() const { return names_.size(); }

@@ -39,17 +39,11 @@ std::int32_t CcvProbeAddInVantrel::HiddenClockQualifier() const {
 }
 
 void CcvProbeAddInVantrel::SetDdrLabel(std::u16string_view name, bool include) {
-    if (include)
-        ddrLabels_.Add(name);
-    else
-        ddrLabels_.Remove(name);
+    ddrLabels_.Set(name, include);
 }
 
 void CcvProbeAddInVantrel::SetSdrLabel(std::u16string_view name, bool include) {
-    if (include)
-        sdrLabels_.Add(name);
-    else
-        sdrLabels_.Remove(name);
+    sdrLabels_.Set(name, include);
 }
 
 void CcvProbeAddInVantrel::CopyDdrLabels(std::vector<std::u16string>& names) const {
