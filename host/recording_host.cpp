@@ -285,12 +285,10 @@ RecordingHost::Value RecordingHost::Take(LabelRecordWire record) {
     return CopyLabel(record);
 }
 
-HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG* flag,
-                              std::vector<Value>& values) {
-    HostCall call{service, slot, name, {}, S_OK, 0, {}};
-    auto text = [&](std::size_t i) { return std::get<std::u16string>(values[i]); };
-    auto number = [&](std::size_t i) { return std::get<LONG>(values[i]); };
-
+// The inputs as the transcript shows them: numbers, quoted texts, &n for in/out longs, records.
+std::vector<std::string> RecordingHost::FormatArgs(Service service, int slot,
+                                                   const std::vector<Value>& values) {
+    std::vector<std::string> args;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const Value& v = values[i];
         std::string arg;
@@ -307,16 +305,28 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
         else if (auto* r = std::get_if<LabelRecord>(&v))
             arg = FormatLabel(*r);
         else if (auto* list = std::get_if<const LabelRecordWire*>(&v)) {
-            const LONG count =
-                i > 0 && std::holds_alternative<LONG>(values[i - 1]) ? number(i - 1) : 0;
+            // Op 52: the count stands just before the array.
+            const LONG count = i > 0 && std::holds_alternative<LONG>(values[i - 1])
+                                   ? std::get<LONG>(values[i - 1])
+                                   : 0;
             arg = "[";
             for (LONG k = 0; *list && k < count; ++k)
                 arg += (k ? ", " : "") + FormatLabel(CopyLabel((*list)[k]));
             arg += "]";
         } else
             arg = "out";
-        call.args.push_back(std::move(arg));
+        args.push_back(std::move(arg));
     }
+    return args;
+}
+
+HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG* flag,
+                              std::vector<Value>& values) {
+    HostCall call{service, slot, name, {}, S_OK, 0, {}};
+    auto text = [&](std::size_t i) { return std::get<std::u16string>(values[i]); };
+    auto number = [&](std::size_t i) { return std::get<LONG>(values[i]); };
+
+    call.args = FormatArgs(service, slot, values);
     if (!flag) {
         call.result = E_POINTER;
         if (onCall) onCall(call);

@@ -154,6 +154,8 @@ private:
     }
 
     static bool IsRecordsOut(const Value& value);
+    static std::vector<std::string> FormatArgs(Service service, int slot,
+                                               const std::vector<Value>& values);
     static std::string PointedByte(const std::vector<Value>& values);
     Behaviour BehaviourFor(Service service, int slot) const;
 
