@@ -79,22 +79,21 @@ bool CcvProbeAddInVantrel::BuildSetupDocument(CXmlAccess& document) const {
     document.SetChildAttribute(u"TurboTriggerMode", settings_->TurboTriggerMode);
     document.EnterElement();
 
+    // One child per label, inside the list element just added.
+    auto writeLabels = [&](const char16_t* element, const char16_t* attribute,
+                           const LabelList& list) {
+        document.EnterElement();
+        for (const std::u16string& name : list) {
+            document.AddChildElement(element);
+            document.SetChildAttribute(attribute, name.c_str());
+        }
+        document.LeaveElement();
+    };
     document.AddChildElement(u"DataSideLabelsList");
-    document.EnterElement();
-    for (const std::u16string& name : ddrLabels_) {
-        document.AddChildElement(u"DataLabel");
-        document.SetChildAttribute(u"DataLabelName", name.c_str());
-    }
-    document.LeaveElement();
-
+    writeLabels(u"DataLabel", u"DataLabelName", ddrLabels_);
     document.AddChildElement(u"SDRLabelsList");
     document.SetChildAttribute(u"SDRClockEdge", settings_->SDRClockEdge);
-    document.EnterElement();
-    for (const std::u16string& name : sdrLabels_) {
-        document.AddChildElement(u"SDRLabel");
-        document.SetChildAttribute(u"SDRLabelName", name.c_str());
-    }
-    document.LeaveElement();
+    writeLabels(u"SDRLabel", u"SDRLabelName", sdrLabels_);
 
     document.AddChildElement(u"ClockGood");
     document.SetChildAttribute(u"Clock", settings_->Clock);

@@ -238,22 +238,30 @@ void CXmlDocument::ClearBadContentIfClean(Handle p) {
 // --- Adding
 // ---------------------------------------------------------------------------------------
 
+// Where a new node goes: under the main element after the child (WRITE_CHILD, which needs a main
+// element), else at the main level after the main element or the current non-element node.
+bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& reference,
+                                  InsertRequest& req) const {
+    if (flags & WRITE_CHILD) {
+        if (main_ == 0) return false;
+        parent = main_;
+        reference = child_;
+    } else {
+        parent = parent_;
+        reference = main_;
+        req.offset = nodeOffset_;
+        req.length = nodeLength_;
+    }
+    return true;
+}
+
 bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint32_t flags) {
     // Replacing the parent's content here would leave its children indexed without their text.
     flags &= ~WRITE_REPLACE_CONTENT;
     if (capacity_ == 0 || !IsWritableName(name, true)) return false;
     Handle P, R;
     InsertRequest req;
-    if (flags & WRITE_CHILD) {
-        if (main_ == 0) return false;
-        P = main_;
-        R = child_;
-    } else {
-        P = parent_;
-        R = main_;
-        req.offset = nodeOffset_;
-        req.length = nodeLength_;
-    }
+    if (!InsertionPoint(flags, P, R, req)) return false;
     const bool hasValue = value != nullptr && value[0] != 0;
     if ((flags & WRITE_NO_END_TAG) && hasValue) return false;
     const auto n = static_cast<int32_t>(std::char_traits<char16_t>::length(name));
@@ -355,16 +363,7 @@ bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
     if (capacity_ == 0) return false;
     Handle P, R;
     InsertRequest req;
-    if (flags & WRITE_CHILD) {
-        if (main_ == 0) return false;
-        P = main_;
-        R = child_;
-    } else {
-        P = parent_;
-        R = main_;
-        req.offset = nodeOffset_;
-        req.length = nodeLength_;
-    }
+    if (!InsertionPoint(flags, P, R, req)) return false;
     if (!CanCloseTag(P)) return false;
     std::u16string frag = fragment != nullptr ? fragment : u"";
 

@@ -315,6 +315,7 @@ private:
     bool SameName(Handle a, Handle b) const;
     // Editing helpers (writer.cpp).
     bool CanCloseTag(Handle p) const;
+    bool InsertionPoint(uint32_t flags, Handle& parent, Handle& reference, InsertRequest& req) const;
     int32_t LastTagUnit(Handle h, bool pi) const;
     Handle NewHolder(Handle p);
     void RemoveElementText(Handle h, bool withSpace);

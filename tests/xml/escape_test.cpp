@@ -136,7 +136,9 @@ TEST(NodeText, MarkupPerNodeType) {
         SCOPED_TRACE(row.type);
         std::u16string out = u"old";
         EXPECT_EQ(NodeText(out, row.type, row.data), row.ok);
-        if (row.ok) EXPECT_EQ(out, row.expected);
+        if (row.ok) {
+            EXPECT_EQ(out, row.expected);
+        }
     }
 }
 

@@ -70,7 +70,9 @@ TEST(WriterLayout, AddingChildren) {
         EXPECT_EQ(doc.AddElement(u"c", row.value, row.flags | WRITE_CHILD), row.ok);
         EXPECT_EQ(N(doc.GetDocumentText()), N(row.after));
         EXPECT_TRUE(IndexMatchesParse(doc));
-        if (row.ok) EXPECT_EQ(doc.GetChildName(), u"c");
+        if (row.ok) {
+            EXPECT_EQ(doc.GetChildName(), u"c");
+        }
     }
 }
 
@@ -223,11 +225,15 @@ TEST(WriterLayout, AttributesAndText) {
              return Root(d) && d.NextNode(0) == NODE_TEXT && d.SetElementText(0, u"");
          },
          false, u"<r>t</r>"},
-        {"attribute of an instruction without target", u"<??><r/>",
+        {"attribute of an instruction without target",
+         u"<?"
+         u"?><r/>",
          [](CXmlDocument& d) {
              return d.NextNode(NODE_PI) == NODE_PI && d.SetAttribute(0, u"n", u"v");
          },
-         false, u"<??><r/>"},
+         false,
+         u"<?"
+         u"?><r/>"},
         {"path created", u"<r/>", [](CXmlDocument& d) { return d.SetTextAtPath(u"/r/a/b", u"v"); },
          true, u"<r>\r\n<a>\r\n<b>v</b>\r\n</a>\r\n</r>"},
         {"path matched", u"<r><a>1</a><a>2</a></r>",
