@@ -33,6 +33,10 @@ IcvProbeSystem* CcvProbeAddInBase::SystemService() const {
     return link_->connection ? link_->connection->System() : nullptr;
 }
 
+void CcvProbeAddInBase::ForgetConnection() {
+    link_->connection = nullptr;
+}
+
 bool CcvProbeAddInBase::GetInstanceName(std::u16string_view name, std::u16string& result) const {
     // A copy: `name` may view `result`, which is emptied before the call.
     const std::u16string fallback(name);
@@ -61,6 +65,11 @@ CcvProbeAddInBase2::~CcvProbeAddInBase2() {
 IcvProbeSystem2* CcvProbeAddInBase2::System2Service() const {
     if (!link2_->connection || !link2_->available) return nullptr;
     return link2_->connection->System2();
+}
+
+void CcvProbeAddInBase2::ForgetConnection() {
+    CcvProbeAddInBase::ForgetConnection();
+    link2_->connection = nullptr;
 }
 
 bool CcvProbeAddInBase2::System2Op10(std::u16string& text) const {

@@ -90,6 +90,9 @@ public:
 protected:
     // The connection's IcvProbeSystem, or null without a connection.
     IcvProbeSystem* SystemService() const;
+    // Cuts the add-in off from its connection: every host service answers false from now on. For
+    // an add-in that outlives its connection (destroyed while one of its dialogs runs).
+    void ForgetConnection();
 
 private:
     HostLink* link_;
@@ -118,6 +121,7 @@ protected:
     // The connection's IcvProbeSystem2, or null without a connection or when it was not offered
     // at construction.
     IcvProbeSystem2* System2Service() const;
+    void ForgetConnection();
 
 private:
     HostLink2* link2_;

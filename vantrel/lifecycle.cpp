@@ -1,6 +1,7 @@
 // The add-in's life: construction, the connection with the host and its menu item, module attach
 // and detach, saved state, destruction.
 #include "platform/registry.h"
+#include "vantrel/turbo_dialog.h"
 #include "vantrel/probe_addin_vantrel.h"
 
 namespace {
@@ -28,14 +29,27 @@ CcvProbeAddInVantrel::CcvProbeAddInVantrel(CcvProbeSystemConnection* connection)
 }
 
 CcvProbeAddInVantrel::~CcvProbeAddInVantrel() {
-    // The host is left with a regular trigger and no qualifier.
+    PushResetToHost();
+}
+
+void CcvProbeAddInVantrel::PushResetToHost() {
     settings_->TurboTriggerMode = 0;
     settings_->QualValue = 0;
     PushSettingsToHost();
 }
 
 void CcvProbeAddInVantrel::Destroy() {
-    delete this;
+    if (!dialog_) {
+        delete this;
+        return;
+    }
+    // The host let go of the add-in from inside the dialog's message loop. The reset reaches the
+    // host now, while the connection still serves it; the dialog ends as Cancel, and the add-in is
+    // deleted once the modal run has returned (settings_dialog.cpp).
+    PushResetToHost();
+    ForgetConnection();
+    destroyAfterDialog_ = true;
+    dialog_->EndDialog(IDCANCEL);
 }
 
 bool CcvProbeAddInVantrel::Connect(std::int32_t module) {

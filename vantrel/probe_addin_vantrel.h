@@ -14,6 +14,8 @@
 #include "vantrel/turbo_settings.h"
 #include "xml/xml_access.h"
 
+class CcvTurboDialog;
+
 // The add-in's class identifier: {C23D3FD0-584D-405D-A97E-DB578A437C53}.
 inline constexpr CLSID CLSID_Vantrel = {
     0xC23D3FD0, 0x584D, 0x405D, {0xA9, 0x7E, 0xDB, 0x57, 0x8A, 0x43, 0x7C, 0x53}};
@@ -75,11 +77,15 @@ public:
 
 private:
     std::u16string SetupDocumentText() const;
-    // Opens the settings dialog for one modal run.
+    // Opens the settings dialog for one modal run, unless one is open already.
     void RunSettingsDialog();
+    // Leaves the host with a regular trigger and no qualifier.
+    void PushResetToHost();
 
     std::unique_ptr<TurboSettings> settings_;
     std::vector<std::u16string> availableLabels_;  // in the host's order; duplicates kept
     LabelList ddrLabels_;                          // written as DataSideLabelsList
     LabelList sdrLabels_;                          // written as SDRLabelsList
+    CcvTurboDialog* dialog_ = nullptr;             // the settings dialog while it runs
+    bool destroyAfterDialog_ = false;              // Destroy came while the dialog ran
 };

@@ -1,0 +1,45 @@
+// The host's stand-in for a person at the add-in's modal dialogs. A host call that may open a
+// dialog runs inside WatchDialogs; every dialog it opens is handed to the caller as a DialogUser,
+// who clicks, toggles, types and reads it back as a user would:
+//   - natively, through the desktop stand-in (platform/native/desktop.h) on the calling thread;
+//   - on Windows, from a driver thread that finds the real dialog window of the calling thread and
+//     acts only through the messages a user's input produces, never by calling the dialog's code.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/dialog_view.h"
+
+namespace probehost {
+
+class DialogUser {
+public:
+    virtual ~DialogUser() = default;
+
+    // The dialog as it looks now: frame, every control in tab order, states.
+    virtual platform::DialogView View() = 0;
+    // False once the dialog has ended.
+    virtual bool Open() = 0;
+
+    // Inputs. False when the control is missing or cannot take the input (wrong kind, index out
+    // of range, dialog ended); an input the control ignores (a greyed item) answers true.
+    virtual bool Click(int id) = 0;                              // mouse click on a button
+    virtual bool ToggleItem(int id, int index) = 0;              // click on an item's check box
+    virtual bool KeyToggleItem(int id, int index) = 0;           // click item text, press Space
+    virtual bool SelectEntry(int id, int index) = 0;             // pick a combo box entry
+    virtual bool TypeText(int id, std::u16string_view text) = 0;  // replace a combo's edit text
+    virtual void PressEscape() = 0;
+
+    // Runs `work` on the host's own thread as the host's message loop would while the dialog is
+    // open (a timer, a posted message), and waits for it to finish.
+    virtual void RunOnHostThread(const std::function<void()>& work) = 0;
+};
+
+// Runs `call` on this thread. Each modal dialog it opens is given to `onDialog`; when `onDialog`
+// returns with the dialog still open, the dialog is closed with Escape. Answers how many dialogs
+// were opened.
+int WatchDialogs(const std::function<void()>& call,
+                 const std::function<void(DialogUser&)>& onDialog);
+
+}  // namespace probehost
