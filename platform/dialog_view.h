@@ -16,16 +16,16 @@ struct DialogItemView {
 };
 
 struct DialogControlView {
-    int id = -1;                // -1 for a control without an id of its own
-    std::u16string className;   // "Button", "ListBox", "ComboBox", "Static"
-    std::uint32_t style = 0;    // window style bits, WS_CHILD and WS_VISIBLE included
+    int id = -1;               // -1 for a control without an id of its own
+    std::u16string className;  // "Button", "ListBox", "ComboBox", "Static"
+    std::uint32_t style = 0;   // window style bits, WS_CHILD and WS_VISIBLE included
     std::u16string caption;
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units, relative to the client area
     bool enabled = true;
-    int check = 0;                        // buttons
-    std::vector<DialogItemView> items;    // list box items, combo box entries
-    int selection = -1;                   // list and combo boxes
-    std::u16string editText;              // a combo box's edit field
+    int check = 0;                      // buttons
+    std::vector<DialogItemView> items;  // list box items, combo box entries
+    int selection = -1;                 // list and combo boxes
+    std::u16string editText;            // a combo box's edit field
 };
 
 struct DialogView {

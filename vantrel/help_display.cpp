@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::size_t kMaxHelpPath = 260;
 constexpr char16_t kTopic[] = u"Riradade_Zerar_Udodeza_Duvo_Dialog.htm";
-constexpr char16_t kNoPath[] = u"Help file information not found in registry.\nCan not display help.\n";
+constexpr char16_t kNoPath[] =
+    u"Help file information not found in registry.\nCan not display help.\n";
 constexpr char16_t kNoFile[] = u"Help file not found, can not display help.\n\n";
 
 }  // namespace
@@ -17,10 +18,9 @@ constexpr char16_t kNoFile[] = u"Help file not found, can not display help.\n\n"
 void CcvTurboDialog::OnHelp() {
     // Read on every press: an installer may have changed it while the dialog was open.
     const std::u16string path =
-        platform::ReadRegistryString(HKEY_CLASSES_ROOT,
-                                     u"CLSID\\" + platform::GuidText(CLSID_Vantrel) +
-                                         u"\\HelpFileName",
-                                     u"", kMaxHelpPath)
+        platform::ReadRegistryString(
+            HKEY_CLASSES_ROOT, u"CLSID\\" + platform::GuidText(CLSID_Vantrel) + u"\\HelpFileName",
+            u"", kMaxHelpPath)
             .value_or(u"");
     if (path.empty()) {
         addIn_->ReportMessage(1, kNoPath);

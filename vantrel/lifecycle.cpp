@@ -1,8 +1,8 @@
 // The add-in's life: construction, the connection with the host and its menu item, module attach
 // and detach, saved state, destruction.
 #include "platform/registry.h"
-#include "vantrel/turbo_dialog.h"
 #include "vantrel/probe_addin_vantrel.h"
+#include "vantrel/turbo_dialog.h"
 
 namespace {
 

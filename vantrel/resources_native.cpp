@@ -16,15 +16,16 @@ constexpr ui::ControlTemplate kTurboControls[] = {TURBO_DIALOG_CONTROLS(VANTREL_
 
 #define VANTREL_WIDEN_(text) u##text
 #define VANTREL_WIDEN(text) VANTREL_WIDEN_(text)
-constexpr ui::DialogTemplate kTurboDialog = {IDD_TURBO_DIALOG,
-                                             static_cast<std::uint32_t>(TURBO_DIALOG_STYLE | DS_SETFONT),
-                                             VANTREL_WIDEN(TURBO_DIALOG_TITLE),
-                                             VANTREL_WIDEN(TURBO_DIALOG_FONT),
-                                             TURBO_DIALOG_POINT_SIZE,
-                                             TURBO_DIALOG_WIDTH,
-                                             TURBO_DIALOG_HEIGHT,
-                                             kTurboControls,
-                                             std::size(kTurboControls)};
+constexpr ui::DialogTemplate kTurboDialog = {
+    IDD_TURBO_DIALOG,
+    static_cast<std::uint32_t>(TURBO_DIALOG_STYLE | DS_SETFONT),
+    VANTREL_WIDEN(TURBO_DIALOG_TITLE),
+    VANTREL_WIDEN(TURBO_DIALOG_FONT),
+    TURBO_DIALOG_POINT_SIZE,
+    TURBO_DIALOG_WIDTH,
+    TURBO_DIALOG_HEIGHT,
+    kTurboControls,
+    std::size(kTurboControls)};
 #undef VANTREL_WIDEN
 #undef VANTREL_WIDEN_
 
@@ -32,7 +33,7 @@ constexpr const ui::DialogTemplate* kDialogs[] = {&kTurboDialog};
 constexpr ui::ModuleResources kResources = {kDialogs, std::size(kDialogs)};
 
 // Set while the library loads, before anything can ask for a resource.
-const bool registered = (ThisModuleState().instance = const_cast<ui::ModuleResources*>(&kResources),
-                         true);
+const bool registered =
+    (ThisModuleState().instance = const_cast<ui::ModuleResources*>(&kResources), true);
 
 }  // namespace

@@ -45,9 +45,9 @@ const ui::CommandMap& CcvTurboDialog::GetCommandMap() const {
 bool CcvTurboDialog::OnInitDialog() {
     ui::Dialog::OnInitDialog();
 
-    CheckRadioButton(IDC_ENHANCED_TRIGGER, IDC_REGULAR_TRIGGER,
-                     addIn_->TurboTriggerModeText() == u"normal" ? IDC_REGULAR_TRIGGER
-                                                                 : IDC_ENHANCED_TRIGGER);
+    CheckRadioButton(
+        IDC_ENHANCED_TRIGGER, IDC_REGULAR_TRIGGER,
+        addIn_->TurboTriggerModeText() == u"normal" ? IDC_REGULAR_TRIGGER : IDC_ENHANCED_TRIGGER);
     CheckRadioButton(IDC_RISING_EDGE, IDC_FALLING_EDGE,
                      addIn_->ClockEdgeText() == u"falling" ? IDC_FALLING_EDGE : IDC_RISING_EDGE);
     const std::int32_t level = addIn_->QualifierLevel();

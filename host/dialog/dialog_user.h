@@ -24,10 +24,10 @@ public:
 
     // Inputs. False when the control is missing or cannot take the input (wrong kind, index out
     // of range, dialog ended); an input the control ignores (a greyed item) answers true.
-    virtual bool Click(int id) = 0;                              // mouse click on a button
-    virtual bool ToggleItem(int id, int index) = 0;              // click on an item's check box
-    virtual bool KeyToggleItem(int id, int index) = 0;           // click item text, press Space
-    virtual bool SelectEntry(int id, int index) = 0;             // pick a combo box entry
+    virtual bool Click(int id) = 0;                               // mouse click on a button
+    virtual bool ToggleItem(int id, int index) = 0;               // click on an item's check box
+    virtual bool KeyToggleItem(int id, int index) = 0;            // click item text, press Space
+    virtual bool SelectEntry(int id, int index) = 0;              // pick a combo box entry
     virtual bool TypeText(int id, std::u16string_view text) = 0;  // replace a combo's edit text
     virtual void PressEscape() = 0;
 

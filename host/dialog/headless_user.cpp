@@ -18,9 +18,7 @@ public:
     bool ToggleItem(int id, int index) override { return dialog_.ToggleItem(id, index); }
     bool KeyToggleItem(int id, int index) override { return dialog_.KeyToggleItem(id, index); }
     bool SelectEntry(int id, int index) override { return dialog_.SelectEntry(id, index); }
-    bool TypeText(int id, std::u16string_view text) override {
-        return dialog_.TypeText(id, text);
-    }
+    bool TypeText(int id, std::u16string_view text) override { return dialog_.TypeText(id, text); }
     void PressEscape() override { dialog_.PressEscape(); }
     // The dialog's loop runs on the host's thread: the host's work runs right here, re-entering
     // the add-in as a timer would.

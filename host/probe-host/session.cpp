@@ -1,7 +1,12 @@
 #include "host/probe-host/session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <utility>
 
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -131,15 +136,34 @@ bool ParseGuid(const std::string& text, GUID& guid) {
     return true;
 }
 
-Session::Session(std::ostream& out) : out_(out) {
+Session::Session(std::ostream& out)
+    : out_(out), dialogs_(out, [this](const ScriptLine& line, std::string& error) {
+          out_ << "  host>";
+          for (const std::u16string& word : line.words)
+              out_ << " " << ShowWord(word);
+          out_ << "\n";
+          const bool ran = Execute(line);
+          error = error_;
+          return ran;
+      }) {
     host_.systemStrings[u"InstrumentType"] = u"LogicAnalyzer";
-    host_.onCall = [this](const HostCall& call) { out_ << "    host " << call.Line() << "\n"; };
+    host_.onCall = [this](const HostCall& call) {
+        out_ << "    host " << call.Line() << "\n";
+        // How this host shows help: it names the topic it was asked to display.
+        if (call.name == "ExecuteCommand" && !host_.commands.empty() &&
+            host_.commands.back().first == u"DisplayHelp")
+            out_ << "    host shows help topic " << Quoted(host_.commands.back().second) << "\n";
+    };
     DefineCommands();
 }
 
 Session::~Session() {
     ReleaseConnection();
     host_.onCall = nullptr;
+    if (!tempFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(tempFolder_), ignored);
+    }
     if (com_) {
         platform::DeleteRegistryKey(HKEY_CLASSES_ROOT, comKey_);
 #ifdef _WIN32
@@ -312,6 +336,10 @@ void Session::DefineCommands() {
                                  }};
     commands_["saved-long"] = {
         2, 2, [this, number](const Words& w) { return number(w[2], host_.savedLongs[w[1]]); }};
+    commands_["clear-calls"] = {0, 0, [this](const Words&) {
+                                    host_.ClearCalls();
+                                    return true;
+                                }};
     commands_["forget-saved"] = {0, 0, [this](const Words&) {
                                      host_.savedStrings.clear();
                                      host_.savedLongs.clear();
@@ -332,6 +360,19 @@ void Session::DefineCommands() {
                                         platform::DeleteRegistryKey(HKEY_CLASSES_ROOT, w[1]);
                                         return true;
                                     }};
+
+    commands_["create-file"] = {1, 2, [this](const Words& w) {
+                                    std::ofstream file(std::filesystem::path(w[1]),
+                                                       std::ios::binary | std::ios::trunc);
+                                    if (w.size() > 2) file << Utf8(w[2]);
+                                    if (!file.flush()) return Fail("cannot write " + Utf8(w[1]));
+                                    return true;
+                                }};
+    commands_["delete-file"] = {1, 1, [](const Words& w) {
+                                    std::error_code ignored;
+                                    std::filesystem::remove(std::filesystem::path(w[1]), ignored);
+                                    return true;
+                                }};
 
     // Calls into the add-in.
     commands_["connect"] = {0, 1, [connect](const Words& w) { return connect(w, false); }};
@@ -357,8 +398,26 @@ void Session::DefineCommands() {
                            return flagged((connection_.get()->*method)(&flag, value), flag);
                        }};
     };
-    commands_["activate"] = plain(&IcvProbeAddIn::Activate);
-    commands_["menu"] = plain(&IcvProbeAddIn::OnMenuCommand);
+    // The two calls that may open the add-in's dialog: it gets the queued dialog actions.
+    auto watched = [this, number](HRESULT (STDMETHODCALLTYPE IcvProbeAddIn::*method)(LONG)) {
+        return Command{1, 1, [this, number, method](const Words& w) {
+                           LONG value;
+                           if (!RequireConnection() || !number(w[1], value)) return false;
+                           // No extra reference for the call: the host may let go of the
+                           // add-in from inside the dialog (`dialog host release`).
+                           IcvProbeAddIn* addIn = connection_.get();
+                           HRESULT hr = E_UNEXPECTED;
+                           dialogs_.Watch([&] { hr = (addIn->*method)(value); });
+                           ShowResult(hr);
+                           return true;
+                       }};
+    };
+    commands_["activate"] = watched(&IcvProbeAddIn::Activate);
+    commands_["menu"] = watched(&IcvProbeAddIn::OnMenuCommand);
+    commands_["dialog"] = {1, 100000, [this](const Words& w) {
+                               ScriptLine line{currentLine_, w};
+                               return dialogs_.Queue(line, error_);
+                           }};
     commands_["detach"] = plain(&IcvProbeAddIn::DetachModule);
     commands_["notify"] = plain(&IcvProbeAddIn::NotifyValue);
     commands_["query-option"] = withFlag(&IcvProbeAddIn::QueryOption);
@@ -495,6 +554,26 @@ void Session::DefineCommands() {
                 return Check(count == static_cast<std::size_t>(n), std::to_string(n),
                              std::to_string(count));
             }
+            if (what == "command") {
+                if (!args(2)) return false;
+                const auto& commands = host_.commands;
+                const std::string actual = commands.empty() ? "no command"
+                                                            : Quoted(commands.back().first) + " " +
+                                                                  Quoted(commands.back().second);
+                return Check(!commands.empty() && commands.back().first == w[2] &&
+                                 commands.back().second == w[3],
+                             Quoted(w[2]) + " " + Quoted(w[3]), actual);
+            }
+            if (what == "commands") {
+                if (!args(1) || !number(w[2], n)) return false;
+                return Check(static_cast<std::size_t>(n) == host_.commands.size(),
+                             std::to_string(n), std::to_string(host_.commands.size()));
+            }
+            if (what == "dialogs") {
+                if (!args(1) || !number(w[2], n)) return false;
+                return Check(n == dialogs_.Opened(), std::to_string(n),
+                             std::to_string(dialogs_.Opened()));
+            }
             if (what == "host-references") {
                 if (!args(1) || !number(w[2], n)) return false;
                 return Check(n == host_.References(), std::to_string(n),
@@ -505,32 +584,60 @@ void Session::DefineCommands() {
         }};
 }
 
+std::u16string Session::Expand(const std::u16string& word) {
+    static const std::u16string kTemp = u"${TEMP}";
+    const std::size_t at = word.find(kTemp);
+    if (at == std::u16string::npos) return word;
+    if (tempFolder_.empty()) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path base = fs::temp_directory_path(error);
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int attempt = 0; !error && tempFolder_.empty() && attempt < 100; ++attempt) {
+            const fs::path folder =
+                base / ("probe-host-" + std::to_string(stamp) + "-" + std::to_string(attempt));
+            if (fs::create_directory(folder, error)) tempFolder_ = folder.u16string();
+        }
+        if (tempFolder_.empty()) return word;  // left as written: the file operations then fail
+    }
+    std::u16string expanded = word;
+    for (std::size_t i = at; (i = expanded.find(kTemp, i)) != std::u16string::npos;
+         i += tempFolder_.size())
+        expanded.replace(i, kTemp.size(), tempFolder_);
+    return expanded;
+}
+
+bool Session::Execute(const ScriptLine& line) {
+    const std::string name = Utf8(line.words[0]);
+    auto found = commands_.find(name);
+    if (found == commands_.end()) return Fail("unknown command " + name);
+    const int args = static_cast<int>(line.words.size()) - 1;
+    if (args < found->second.minArgs || args > found->second.maxArgs)
+        return Fail("wrong number of arguments for " + name);
+    Words words;
+    for (const std::u16string& word : line.words)
+        words.push_back(name == "dialog" ? word : Expand(word));
+    const int outer = std::exchange(currentLine_, line.number);
+    error_.clear();
+    const bool ran = found->second.run(words);
+    currentLine_ = outer;
+    return ran;
+}
+
 int Session::Run(const std::vector<ScriptLine>& lines) {
     for (const ScriptLine& line : lines) {
         out_ << ">";
         for (const std::u16string& word : line.words)
             out_ << " " << ShowWord(word);
         out_ << "\n";
-        const std::string name = Utf8(line.words[0]);
-        auto found = commands_.find(name);
-        if (found == commands_.end()) {
-            out_ << "error: line " << line.number << ": unknown command " << name << "\n";
-            return 2;
-        }
-        const int args = static_cast<int>(line.words.size()) - 1;
-        error_.clear();
-        if (args < found->second.minArgs || args > found->second.maxArgs) {
-            out_ << "error: line " << line.number << ": wrong number of arguments for " << name
-                 << "\n";
-            return 2;
-        }
-        if (!found->second.run(line.words)) {
+        if (!Execute(line)) {
             out_ << "error: line " << line.number << ": " << error_ << "\n";
             return 2;
         }
     }
     ReleaseConnection();
-    return checksFailed_ ? 1 : 0;
+    dialogs_.Finish();
+    return checksFailed_ || !dialogs_.Held() ? 1 : 0;
 }
 
 }  // namespace probehost

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/probe-host/dialog_script.h"
 #include "host/probe-host/script.h"
 #include "host/recording_host.h"
 #include "platform/library.h"
@@ -40,6 +41,10 @@ private:
     };
 
     void DefineCommands();
+    // Runs one line; false (with error_ set) when it could not be run.
+    bool Execute(const ScriptLine& line);
+    // ${TEMP} in a word becomes the session's own temporary folder, made on first use.
+    std::u16string Expand(const std::u16string& word);
     bool CreateConnection(IUnknown** connection);
     bool RequireConnection();
     void ShowResult(HRESULT hr, const std::string& extra = {});
@@ -61,6 +66,9 @@ private:
     std::map<std::string, Command> commands_;
     std::string error_;
     bool checksFailed_ = false;
+    DialogScript dialogs_;
+    int currentLine_ = 0;
+    std::u16string tempFolder_;
 
     HRESULT lastResult_ = S_OK;
     LONG lastFlag_ = 0;

@@ -21,10 +21,10 @@ class HeadlessDialog {
 public:
     virtual DialogView View() const = 0;
     virtual bool Ended() const = 0;
-    virtual bool Click(int id) = 0;                          // a mouse click on a button
-    virtual bool ToggleItem(int id, int index) = 0;          // a click on an item's check box
-    virtual bool KeyToggleItem(int id, int index) = 0;       // click the item's text, press Space
-    virtual bool SelectEntry(int id, int index) = 0;         // pick a combo box entry
+    virtual bool Click(int id) = 0;                     // a mouse click on a button
+    virtual bool ToggleItem(int id, int index) = 0;     // a click on an item's check box
+    virtual bool KeyToggleItem(int id, int index) = 0;  // click the item's text, press Space
+    virtual bool SelectEntry(int id, int index) = 0;    // pick a combo box entry
     virtual bool TypeText(int id, std::u16string_view text) = 0;  // replace a combo's edit text
     virtual void PressEscape() = 0;
 

@@ -25,8 +25,9 @@ char16_t Folded(char16_t c) {
 
 // Sorted combo boxes order their entries without regard to case.
 bool LessIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char16_t x, char16_t y) { return Folded(x) < Folded(y); });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](char16_t x, char16_t y) { return Folded(x) < Folded(y); });
 }
 
 // Runs one piece of the user's input in the dialog's module state, as its window procedure would.
@@ -104,7 +105,8 @@ bool Dialog::Impl::Click(int id) {
                 break;
             }
             case BS_AUTOCHECKBOX:
-                button->view.check = button->view.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+                button->view.check =
+                    button->view.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
                 break;
             case BS_AUTO3STATE:
                 button->view.check = (button->view.check + 1) % 3;
@@ -259,7 +261,8 @@ int Dialog::ComboAddString(int id, std::u16string_view text) {
 void Dialog::ComboSetCurSel(int id, int index) {
     headless::Control* combo = impl_ ? impl_->Find(id) : nullptr;
     if (!combo || !combo->IsCombo()) return;
-    // As CB_SETCURSEL: -1 clears the selection and the edit field; other bad indexes change nothing.
+    // As CB_SETCURSEL: -1 clears the selection and the edit field; other bad indexes change
+    // nothing.
     if (index == -1) {
         combo->view.selection = -1;
         combo->view.editText.clear();

@@ -21,7 +21,7 @@ namespace headless {
 
 struct Control {
     platform::DialogControlView view;
-    unsigned checkStyle = 0;                 // of an attached check-list box
+    unsigned checkStyle = 0;                  // of an attached check-list box
     CheckListBox::Impl* checkList = nullptr;  // attached check-list box, if any
 
     unsigned ButtonType() const { return view.style & BS_TYPEMASK; }
