@@ -31,11 +31,13 @@ options:
 exit status: 0 when the session ran and every check held, 1 when a check failed, 2 for usage,
 load or script errors.
 
-script lines (words separated by blanks, "quoted text" with \" \\ \n \r \t \u{hex}, # comments):
+script lines (words separated by blanks, "quoted text" with \" \\ \n \r \t \u{hex}, # comments;
+${TEMP} in a word is a temporary folder of the session's own):
   host:    instrument TYPE | system-string NAME VALUE | labels MODULE NAME... |
            offer System|System2 on|off | behaviour SERVICE|all accept|refuse|flag-1|fail|no-out-text |
            behaviour reset | saved-string KEY TEXT | saved-long KEY N | forget-saved |
-           instance-name NAME | next-menu-handle N | registry SUBKEY TEXT | registry-delete SUBKEY
+           instance-name NAME | next-menu-handle N | registry SUBKEY TEXT | registry-delete SUBKEY |
+           clear-calls | create-file PATH [TEXT] | delete-file PATH
            (SERVICE: GetInstanceName, AddMenuItem, ReportMessage, StoreString, StoreLong,
            LoadString, LoadLong, ExecuteCommand, GetSystemString, SetModuleString,
            GetModuleLabels, System.OpN, System2.OpN)
@@ -43,10 +45,21 @@ script lines (words separated by blanks, "quoted text" with \" \\ \n \r \t \u{he
            set-instance-name TEXT | query-option N | query-option2 N | attach N | detach N |
            notify N | set-setup TEXT | set-property NAME VALUE | get-property NAME | save-state |
            notify2 N | notify-event
+  dialog:  lines queue what the user does inside the next dialog that menu or activate opens:
+           dialog click ID | dialog toggle LIST INDEX (its check box) |
+           dialog key-toggle LIST INDEX (select, press Space) | dialog select COMBO INDEX |
+           dialog type COMBO TEXT | dialog escape | dialog show | dialog pause MS |
+           dialog host LINE... (a host line run while the dialog is open) |
+           dialog expect-checked ID 0|1|2 | dialog expect-count ID N |
+           dialog expect-item LIST INDEX TEXT CHECK ENABLED | dialog expect-selection ID INDEX |
+           dialog expect-text COMBO TEXT | dialog expect-open 0|1
+           A dialog that opens with no actions queued, or is still open when they are used up, is
+           closed with Escape and the session fails; actions no dialog took fail it too.
   checks:  expect hr HRESULT | expect flag N | expect value TEXT |
            expect module-string MODULE NAME TEXT | expect message TEXT | expect messages N |
            expect saved-string KEY TEXT | expect saved-long KEY N | expect menu-items N |
-           expect host-calls SERVICE N | expect host-references N
+           expect host-calls SERVICE N | expect host-references N | expect dialogs N |
+           expect command NAME ARGUMENT | expect commands N
 )";
 
 #ifdef _WIN32
