@@ -34,7 +34,7 @@ enum : UINT {
 };
 
 void Report(const char* what) {
-    std::fprintf(stderr, "probe-host: %s\n", what);
+    std::fprintf(stderr, "dialog user: %s\n", what);
     std::fflush(stderr);
 }
 

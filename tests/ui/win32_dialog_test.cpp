@@ -25,6 +25,7 @@ public:
     explicit TestDialog(int templateId = IDD_TEST) : ui::Dialog(templateId) {}
 
     ui::CheckListBox twoState, threeState;
+    void PickClock(int index) { ComboSetCurSel(IDC_COMBO, index); }
     bool initialised = false;
     // What the dialog heard, in order: "<id> <code> selected <index> check <state>" for a check
     // change, "<id> <code>" otherwise; and whether its module state was current.
@@ -232,6 +233,17 @@ TEST_F(Win32Dialog, ComboPicksAndTyping) {
         ASSERT_TRUE(user.TypeText(IDC_COMBO, u""));
         EXPECT_EQ(Control(user.View(), IDC_COMBO).editText, u"");
         EXPECT_FALSE(user.SelectEntry(IDC_COMBO, 3));
+
+        // From the dialog's code: a bad index changes nothing, -1 clears the pick and the text.
+        user.RunOnHostThread([&] { dialog.PickClock(2); });
+        user.RunOnHostThread([&] { dialog.PickClock(3); });
+        combo = Control(user.View(), IDC_COMBO);
+        EXPECT_EQ(combo.selection, 2);
+        EXPECT_EQ(combo.editText, u"Clk4");
+        user.RunOnHostThread([&] { dialog.PickClock(-1); });
+        combo = Control(user.View(), IDC_COMBO);
+        EXPECT_EQ(combo.selection, -1);
+        EXPECT_EQ(combo.editText, u"");
     });
 }
 
@@ -264,6 +276,18 @@ TEST_F(Win32Dialog, EscapeAndOkEndTheRun) {
     // Left open by its user: closed with Escape.
     TestDialog left;
     EXPECT_EQ(Run(left, [](DialogUser&) {}), IDCANCEL);
+}
+
+// Its user's Escape does not end it, nor does the dialog manager's IDCANCEL: the driver ends it
+// as a modal run that refuses Cancel ends, instead of leaving the host waiting for ever.
+class StubbornDialog : public TestDialog {
+protected:
+    void OnCancel() override {}
+};
+
+TEST_F(Win32Dialog, ADialogThatRefusesCancelIsEndedAllTheSame) {
+    StubbornDialog stubborn;
+    EXPECT_EQ(Run(stubborn, [](DialogUser&) {}), IDCANCEL);
 }
 
 TEST_F(Win32Dialog, AfterTheRunTheListsAnswerEmpty) {
