@@ -352,6 +352,8 @@ platform::DialogView Win32User::View() {
         control.id = id == 0xFFFF ? -1 : id;  // a 16-bit template's -1
         control.className = ClassOf(child);
         control.style = static_cast<std::uint32_t>(GetWindowLongW(child, GWL_STYLE));
+        // The dialog manager turns a template's WS_BORDER into a sunken edge: still a border.
+        if (GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) control.style |= WS_BORDER;
         control.caption = U16(WindowText(child));
         control.enabled = IsWindowEnabled(child) != FALSE;
         RECT rect;
@@ -363,8 +365,9 @@ platform::DialogView Win32User::View() {
         MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&rect), 2);
         control.x = unitsX(rect.left);
         control.y = unitsY(rect.top);
-        control.cx = unitsX(rect.right) - control.x;
-        control.cy = unitsY(rect.bottom) - control.y;
+        // The dialog manager scales position and size each on its own.
+        control.cx = unitsX(rect.right - rect.left);
+        control.cy = unitsY(rect.bottom - rect.top);
 
         if (control.className == u"Button") {
             control.check = static_cast<int>(Send(child, BM_GETCHECK));

@@ -179,6 +179,8 @@ TEST_F(Win32Dialog, TheViewReadsTheTemplateBack) {
         ASSERT_EQ(view.controls.size(), 10u);
         const platform::DialogControlView& list = view.controls[0];
         EXPECT_EQ(list.className, u"ListBox");
+        EXPECT_TRUE(list.style & WS_BORDER);
+        EXPECT_TRUE(list.style & LBS_SORT);
         EXPECT_EQ(std::vector<int>({list.x, list.y, list.cx}), std::vector<int>({7, 7, 100}));
         std::vector<std::u16string> texts;
         for (const platform::DialogItemView& item : list.items)
@@ -196,6 +198,10 @@ TEST_F(Win32Dialog, TheViewReadsTheTemplateBack) {
         EXPECT_EQ(group.caption, u"Group");
         EXPECT_EQ(std::vector<int>({group.x, group.y, group.cx, group.cy}),
                   std::vector<int>({115, 60, 118, 30}));
+        // Odd positions and sizes fall between pixels: each is scaled back on its own.
+        const platform::DialogControlView& ok = Control(view, IDOK);
+        EXPECT_EQ(std::vector<int>({ok.x, ok.y, ok.cx, ok.cy}),
+                  std::vector<int>({121, 129, 49, 13}));
         EXPECT_EQ(Control(view, IDC_AUTO_A).check, BST_CHECKED);
     });
 }
