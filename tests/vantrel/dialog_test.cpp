@@ -83,7 +83,14 @@ TEST_F(TurboDialog, LayoutReadBackFromTheRunningDialog) {
         EXPECT_EQ(actual.id, expected.id);
         EXPECT_EQ(actual.className, expected.className);
         EXPECT_EQ(actual.caption, expected.caption);
-        EXPECT_EQ(actual.style & expected.style, expected.style);
+        // Live controls change two of their template bits: a radio button keeps WS_TABSTOP only
+        // while it is checked, a list box shows WS_VSCROLL only while its items overflow.
+        const std::uint32_t live = actual.className == u"ListBox" ? ~std::uint32_t(WS_VSCROLL)
+                                   : (actual.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON ||
+                                           (actual.style & BS_TYPEMASK) == BS_RADIOBUTTON
+                                       ? ~std::uint32_t(WS_TABSTOP)
+                                       : ~std::uint32_t(0);
+        EXPECT_EQ(actual.style & expected.style & live, expected.style & live);
         EXPECT_EQ(actual.style & WS_DISABLED, 0u);
         // The kind of button (a push button is not a default button), of combo box.
         if (expected.className == std::u16string(u"Button")) {
@@ -113,7 +120,7 @@ TEST_F(TurboDialog, ADialogThatCannotBeCreatedTouchesNothing) {
     host.ClearCalls();
     // The module's resources lack the template.
     static const ui::ModuleResources none = {nullptr, 0};
-    void* const resources = ThisModuleState().instance;
+    const HINSTANCE resources = ThisModuleState().instance;
 #ifdef _WIN32
     ThisModuleState().instance = GetModuleHandleW(L"kernel32.dll");
 #else
