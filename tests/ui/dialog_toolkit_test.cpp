@@ -1,8 +1,7 @@
-// The Win32 dialog backend in real windows: a test dialog with both kinds of check-list box, radio
-// buttons and a combo box, run modally on this thread and driven from the dialog user's thread
-// through the input messages a person's mouse and keyboard produce.
-#include <windows.h>
-
+// The dialog toolkit as a user meets it: a test dialog with both kinds of check-list box, radio
+// buttons and a combo box, run modally and driven through the dialog user. On Windows these are
+// real windows, driven from the user's thread through the input messages a person's mouse and
+// keyboard produce; natively the headless controls. The same cases hold for both.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +14,11 @@
 #include "tests/ui/test_dialog.h"
 #include "ui/check_list_box.h"
 #include "ui/dialog.h"
+#include "ui/dialog_template.h"
+
+#ifndef _WIN32
+extern const ui::ModuleResources kTestResources;
+#endif
 
 namespace {
 
@@ -90,8 +94,14 @@ const platform::DialogControlView& Control(const platform::DialogView& view, int
     return none;
 }
 
-class Win32Dialog : public ::testing::Test {
+class ToolkitDialog : public ::testing::Test {
 protected:
+#ifndef _WIN32
+    ToolkitDialog() {
+        state.instance = const_cast<ui::ModuleResources*>(&kTestResources);
+    }
+#endif
+
     // Runs `dialog` modally from this program's own resources and hands it to `use`; answers
     // DoModal's result.
     std::intptr_t Run(TestDialog& dialog, const std::function<void(DialogUser&)>& use,
@@ -103,11 +113,11 @@ protected:
         return result;
     }
 
-    platform::ModuleState state;  // no instance: the program's own resources
+    platform::ModuleState state;  // on Windows no instance: the program's own resources
     TestDialog dialog;
 };
 
-TEST_F(Win32Dialog, AClickOnACheckBoxSelectsTheItemThenTogglesAndNotifiesOnce) {
+TEST_F(ToolkitDialog, AClickOnACheckBoxSelectsTheItemThenTogglesAndNotifiesOnce) {
     Run(dialog, [&](DialogUser& user) {
         ASSERT_TRUE(user.ToggleItem(IDC_TWO_STATE, 2));
         platform::DialogControlView list = Control(user.View(), IDC_TWO_STATE);
@@ -134,7 +144,7 @@ TEST_F(Win32Dialog, AClickOnACheckBoxSelectsTheItemThenTogglesAndNotifiesOnce) {
     EXPECT_TRUE(dialog.inModule);
 }
 
-TEST_F(Win32Dialog, AGreyedItemTakesNoClickButItsStateCanBeSet) {
+TEST_F(ToolkitDialog, AGreyedItemTakesNoClickButItsStateCanBeSet) {
     Run(dialog, [&](DialogUser& user) {
         ASSERT_TRUE(user.ToggleItem(IDC_TWO_STATE, 0));
         ASSERT_TRUE(user.ToggleItem(IDC_TWO_STATE, 1)) << "ignored, not refused";
@@ -160,7 +170,7 @@ TEST_F(Win32Dialog, AGreyedItemTakesNoClickButItsStateCanBeSet) {
     });
 }
 
-TEST_F(Win32Dialog, SpaceTogglesTheItemWhoseTextWasClicked) {
+TEST_F(ToolkitDialog, SpaceTogglesTheItemWhoseTextWasClicked) {
     Run(dialog, [&](DialogUser& user) {
         ASSERT_TRUE(user.KeyToggleItem(IDC_TWO_STATE, 2));
         const platform::DialogControlView list = Control(user.View(), IDC_TWO_STATE);
@@ -170,7 +180,7 @@ TEST_F(Win32Dialog, SpaceTogglesTheItemWhoseTextWasClicked) {
     });
 }
 
-TEST_F(Win32Dialog, TheViewReadsTheTemplateBack) {
+TEST_F(ToolkitDialog, TheViewReadsTheTemplateBack) {
     Run(dialog, [&](DialogUser& user) {
         const platform::DialogView view = user.View();
         EXPECT_EQ(view.title, u"Toolkit test");
@@ -206,7 +216,7 @@ TEST_F(Win32Dialog, TheViewReadsTheTemplateBack) {
     });
 }
 
-TEST_F(Win32Dialog, AutomaticRadioButtonsCheckThemselvesPlainOnesOnlyNotify) {
+TEST_F(ToolkitDialog, AutomaticRadioButtonsCheckThemselvesPlainOnesOnlyNotify) {
     Run(dialog, [&](DialogUser& user) {
         ASSERT_TRUE(user.Click(IDC_AUTO_B));
         platform::DialogView view = user.View();
@@ -223,7 +233,7 @@ TEST_F(Win32Dialog, AutomaticRadioButtonsCheckThemselvesPlainOnesOnlyNotify) {
     });
 }
 
-TEST_F(Win32Dialog, ComboPicksAndTyping) {
+TEST_F(ToolkitDialog, ComboPicksAndTyping) {
     Run(dialog, [&](DialogUser& user) {
         ASSERT_TRUE(user.SelectEntry(IDC_COMBO, 1));
         platform::DialogControlView combo = Control(user.View(), IDC_COMBO);
@@ -253,7 +263,8 @@ TEST_F(Win32Dialog, ComboPicksAndTyping) {
     });
 }
 
-TEST_F(Win32Dialog, HandlersRunInTheDialogsModuleStateWhateverIsCurrent) {
+#ifdef _WIN32
+TEST_F(ToolkitDialog, HandlersRunInTheDialogsModuleStateWhateverIsCurrent) {
     Run(dialog, [&](DialogUser& user) {
         user.RunOnHostThread([] {
             platform::ModuleState other;
@@ -265,8 +276,9 @@ TEST_F(Win32Dialog, HandlersRunInTheDialogsModuleStateWhateverIsCurrent) {
     EXPECT_EQ(dialog.module, &state);
     EXPECT_TRUE(dialog.inModule);
 }
+#endif
 
-TEST_F(Win32Dialog, EscapeAndOkEndTheRun) {
+TEST_F(ToolkitDialog, EscapeAndOkEndTheRun) {
     bool openAfter = true;
     EXPECT_EQ(Run(dialog,
                   [&](DialogUser& user) {
@@ -291,12 +303,12 @@ protected:
     void OnCancel() override {}
 };
 
-TEST_F(Win32Dialog, ADialogThatRefusesCancelIsEndedAllTheSame) {
+TEST_F(ToolkitDialog, ADialogThatRefusesCancelIsEndedAllTheSame) {
     StubbornDialog stubborn;
     EXPECT_EQ(Run(stubborn, [](DialogUser&) {}), IDCANCEL);
 }
 
-TEST_F(Win32Dialog, AfterTheRunTheListsAnswerEmpty) {
+TEST_F(ToolkitDialog, AfterTheRunTheListsAnswerEmpty) {
     Run(dialog, [](DialogUser& user) { user.ToggleItem(IDC_TWO_STATE, 0); });
     ui::CheckListBox& list = dialog.twoState;
     EXPECT_EQ(list.GetCount(), 0);
@@ -310,7 +322,7 @@ TEST_F(Win32Dialog, AfterTheRunTheListsAnswerEmpty) {
     EXPECT_FALSE(list.SubclassDlgItem(IDC_TWO_STATE, dialog));
 }
 
-TEST_F(Win32Dialog, AMissingTemplateAnswersMinusOneAndRunsNothing) {
+TEST_F(ToolkitDialog, AMissingTemplateAnswersMinusOneAndRunsNothing) {
     TestDialog missing(IDD_NOT_THERE);
     EXPECT_EQ(Run(
                   missing, [](DialogUser&) { ADD_FAILURE() << "no dialog should open"; }, 0),
