@@ -206,6 +206,8 @@ private:
     void PostKey(HWND window, UINT key) const;
     // Waits until the host's thread has handled everything posted so far (or the dialog is gone).
     bool Settle() const;
+    // A click on item `index` of list `id`: on its check box, or on its text followed by Space.
+    bool ClickItem(int id, int index, bool onCheckBox);
     // The list's item rectangle, scrolled into view first.
     bool ItemRect(HWND list, int index, RECT& rect) const;
     int ItemCount(HWND control, UINT message) const;
@@ -429,27 +431,29 @@ bool Win32User::ItemRect(HWND list, int index, RECT& rect) const {
     return true;
 }
 
-bool Win32User::ToggleItem(int id, int index) {
+bool Win32User::ClickItem(int id, int index, bool onCheckBox) {
     HWND list = Child(id, L"ListBox");
     RECT item;
     if (!list || !ItemRect(list, index, item)) return false;
     if (!IsWindowEnabled(list)) return true;
     const ui::check_list::ItemLayout layout =
         ui::check_list::LayOutItem(item.left, item.top, item.bottom, ScreenDpi());
-    PostClick(list, (layout.boxLeft + layout.boxRight) / 2, (layout.boxTop + layout.boxBottom) / 2);
+    if (onCheckBox) {
+        PostClick(list, (layout.boxLeft + layout.boxRight) / 2,
+                  (layout.boxTop + layout.boxBottom) / 2);
+    } else {
+        PostClick(list, (layout.textLeft + item.right) / 2, (item.top + item.bottom) / 2);
+        PostKey(list, VK_SPACE);
+    }
     return Settle();
 }
 
+bool Win32User::ToggleItem(int id, int index) {
+    return ClickItem(id, index, true);
+}
+
 bool Win32User::KeyToggleItem(int id, int index) {
-    HWND list = Child(id, L"ListBox");
-    RECT item;
-    if (!list || !ItemRect(list, index, item)) return false;
-    if (!IsWindowEnabled(list)) return true;
-    const ui::check_list::ItemLayout layout =
-        ui::check_list::LayOutItem(item.left, item.top, item.bottom, ScreenDpi());
-    PostClick(list, (layout.textLeft + item.right) / 2, (item.top + item.bottom) / 2);
-    PostKey(list, VK_SPACE);
-    return Settle();
+    return ClickItem(id, index, false);
 }
 
 bool Win32User::SelectEntry(int id, int index) {

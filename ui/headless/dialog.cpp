@@ -132,11 +132,17 @@ void Dialog::Impl::ToggleSelected(headless::Control& list) {
     owner.DispatchCommand(list.view.id, CLBN_CHKCHANGE);
 }
 
-bool Dialog::Impl::ToggleItem(int id, int index) {
+headless::Control* Dialog::Impl::ListWithItem(int id, int index) {
     headless::Control* list = Find(id);
     if (ended || !list || !list->IsList() || index < 0 ||
         index >= static_cast<int>(list->view.items.size()))
-        return false;
+        return nullptr;
+    return list;
+}
+
+bool Dialog::Impl::ToggleItem(int id, int index) {
+    headless::Control* list = ListWithItem(id, index);
+    if (!list) return false;
     // Without a check-list box there is no check box: the click lands on the item.
     const bool checkable = list->checkList != nullptr;
     if (checkable && !list->view.items[static_cast<std::size_t>(index)].enabled) return true;
@@ -148,10 +154,8 @@ bool Dialog::Impl::ToggleItem(int id, int index) {
 }
 
 bool Dialog::Impl::KeyToggleItem(int id, int index) {
-    headless::Control* list = Find(id);
-    if (ended || !list || !list->IsList() || index < 0 ||
-        index >= static_cast<int>(list->view.items.size()))
-        return false;
+    headless::Control* list = ListWithItem(id, index);
+    if (!list) return false;
     InModule(moduleState, [&] {
         SelectItem(*list, index);
         if (list->checkList && list->view.items[static_cast<std::size_t>(index)].enabled)

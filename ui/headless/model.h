@@ -49,6 +49,8 @@ struct Dialog::Impl final : platform::HeadlessDialog {
     bool TypeText(int id, std::u16string_view text) override;
     void PressEscape() override;
 
+    // The list `id` when it has item `index` and the dialog still runs, else null.
+    headless::Control* ListWithItem(int id, int index);
     // Selects item `index` of a list as a click on it does; notifies LBN_SELCHANGE on a change.
     void SelectItem(headless::Control& list, int index);
     // Toggles the selected item of an attached check-list box and notifies the parent.
