@@ -222,7 +222,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             r.SetEndTagLength(tLength);
             int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
             if (inner > 0) {
-                Handle tail = CloseUnended(stack, inner, p, tStart, s.nameStart, wordLength);
+                Handle tail = CloseUnended(x, stack, inner, p, tStart, s.nameStart, wordLength);
                 stack.entries.back().lastChild = tail;
             }
             closeRing(e, stack.entries.back().lastChild);
@@ -236,7 +236,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         } else if (type == TOKEN_END_OF_TEXT) {
             if (!stack.entries.empty())
                 pLast =
-                    CloseUnended(stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
+                    CloseUnended(x, stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
             closeRing(p, pLast);
             break;
         }
@@ -247,10 +247,10 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
 // Closes the innermost 'count' open elements as unended. Each spans its start tag only; its
 // children become its following siblings under the parent of the outermost one, in document
 // order, keeping their levels. Done in one pass so that every child is relinked once. Returns the
-// new last child of that parent.
-Handle CXmlDocument::CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
-                                  int32_t endNameStart, int32_t endNameLength) {
-    const char16_t* x = text_.c_str();
+// new last child of that parent. The message names elements in `x`, the text being built from
+// (a fragment's own text while markup is added), at offsets into it.
+Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t count, Handle p,
+                                  int32_t endStart, int32_t endNameStart, int32_t endNameLength) {
     Rec(p).flags |= ELEM_ILL_FORMED;
     const auto& innermost = stack.entries.back();
     if (result_.empty()) {

@@ -133,15 +133,15 @@ std::u16string DeclaredEncoding(const char16_t* text);
 
 // --- Writing: flags, the insertion request and the value encoders (escape.cpp) ----------------
 // Write flags of the editing operations; the escaping bits are passed on to Escape.
-inline constexpr uint32_t WRITE_CDATA = 1;                // value written as CDATA section(s)
-inline constexpr uint32_t WRITE_NO_BREAKS = 2;            // no "\r\n" before or after the new node
-inline constexpr uint32_t WRITE_SPACED_EMPTY = 4;         // "<name />" instead of "<name/>"
-inline constexpr uint32_t WRITE_KEEP_REFS = 8;            // Escape keeps existing references
-inline constexpr uint32_t WRITE_NO_END_TAG = 0x10;        // start tag only, ELEM_UNENDED
-inline constexpr uint32_t WRITE_ESCAPE_QUOTES = 0x100;    // Escape also replaces ' and "
-inline constexpr uint32_t WRITE_REPLACE_CONTENT = 0x1000; // replaces the parent's whole content
-inline constexpr uint32_t WRITE_BEFORE = 0x2000;          // before the reference, not after it
-inline constexpr uint32_t WRITE_CHILD = 0x4000;           // parent = main, reference = child
+inline constexpr uint32_t WRITE_CDATA = 1;                 // value written as CDATA section(s)
+inline constexpr uint32_t WRITE_NO_BREAKS = 2;             // no "\r\n" before or after the new node
+inline constexpr uint32_t WRITE_SPACED_EMPTY = 4;          // "<name />" instead of "<name/>"
+inline constexpr uint32_t WRITE_KEEP_REFS = 8;             // Escape keeps existing references
+inline constexpr uint32_t WRITE_NO_END_TAG = 0x10;         // start tag only, ELEM_UNENDED
+inline constexpr uint32_t WRITE_ESCAPE_QUOTES = 0x100;     // Escape also replaces ' and "
+inline constexpr uint32_t WRITE_REPLACE_CONTENT = 0x1000;  // replaces the parent's whole content
+inline constexpr uint32_t WRITE_BEFORE = 0x2000;           // before the reference, not after it
+inline constexpr uint32_t WRITE_CHILD = 0x4000;            // parent = main, reference = child
 
 // What an edit inserts, handed to CXmlDocument::InsertNew.
 struct InsertRequest {
@@ -305,8 +305,8 @@ private:
     bool IsLive(Handle h) const;
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
-    Handle CloseUnended(OpenStack& stack, int32_t count, Handle p, int32_t endStart,
-                        int32_t endNameStart, int32_t endNameLength);
+    Handle CloseUnended(const char16_t* text, OpenStack& stack, int32_t count, Handle p,
+                        int32_t endStart, int32_t endNameStart, int32_t endNameLength);
     std::u16string ElementText(Handle h) const;
     std::u16string NodeValue() const;
     std::u16string Markup(Handle h) const;
@@ -315,7 +315,8 @@ private:
     bool SameName(Handle a, Handle b) const;
     // Editing helpers (writer.cpp).
     bool CanCloseTag(Handle p) const;
-    bool InsertionPoint(uint32_t flags, Handle& parent, Handle& reference, InsertRequest& req) const;
+    bool InsertionPoint(uint32_t flags, Handle& parent, Handle& reference,
+                        InsertRequest& req) const;
     int32_t LastTagUnit(Handle h, bool pi) const;
     Handle NewHolder(Handle p);
     void RemoveElementText(Handle h, bool withSpace);
