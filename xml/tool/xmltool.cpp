@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "xml/tool/xmltool.h"
 #include "xml/xml_document.h"
 
 using xml::CXmlDocument;
@@ -184,7 +185,7 @@ int Recode(const char* file, const char* out, const char* encoding) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int XmlToolMain(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;
