@@ -19,3 +19,17 @@ function(vantrel_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
 endfunction()
+
+# vantrel_add_output_test(<name> STATUS <n> PATTERN <regex> [ONE_LINE] [UNREADABLE <file>]
+#                         COMMAND <program> <arguments...>)
+#
+# A command-line tool on bad input: its exit status and what it prints
+# (tests/tools/expect_output.cmake). Arguments may hold blanks; PATTERN holds no semicolon.
+function(vantrel_add_output_test name)
+    cmake_parse_arguments(ARG "ONE_LINE" "STATUS;PATTERN;UNREADABLE" "COMMAND" ${ARGN})
+    string(REPLACE ";" "|" command "${ARG_COMMAND}")
+    add_test(NAME ${name}
+        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}" -DSTATUS=${ARG_STATUS}
+                "-DPATTERN=${ARG_PATTERN}" -DONE_LINE=${ARG_ONE_LINE}
+                "-DUNREADABLE=${ARG_UNREADABLE}" -P ${PROJECT_SOURCE_DIR}/tests/tools/expect_output.cmake)
+endfunction()

@@ -1,5 +1,9 @@
 // probe-host: a simulated analyzer host that loads a probe add-in library and runs a session.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -73,6 +77,74 @@ int Usage(const std::string& message) {
     return 2;
 }
 
+// A script that cannot be read, or is not UTF-8 text, stops the session before anything is loaded.
+int ScriptError(const std::string& path, const std::string& cause) {
+    std::cerr << "probe-host: " << path << ": " << cause << "\n";
+    return 2;
+}
+
+// Empty when `text` is UTF-8 text; otherwise what it is instead. A UTF-8 byte-order mark is
+// dropped.
+std::string CheckText(std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        return "UTF-16 text, but scripts are UTF-8";
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80             ? 1
+                             : (c & 0xE0) == 0xC0 ? 2
+                             : (c & 0xF0) == 0xE0 ? 3
+                             : (c & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+        if (c == 0 || c == 0xC0 || c == 0xC1 || c > 0xF4) length = 0;
+        for (std::size_t k = 1; length && k < length; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        }
+        if (!length) {
+            char where[64];
+            std::snprintf(where, sizeof where, "byte 0x%02X at offset %zu", c, i);
+            return std::string(c == 0 ? "binary data, not a script" : "not UTF-8 text") + " (" +
+                   where + ")";
+        }
+        i += length;
+    }
+    return {};
+}
+
+// Reads the whole script; false with the cause in `error`. The stream's read errors (a directory
+// opens, but cannot be read) arrive as exceptions from the buffer, not as a failed stream.
+bool ReadScript(const std::string& path, std::string& text, std::string& error) {
+    try {
+        if (path == "-") {
+            errno = 0;
+            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+            // Standard input ends at a read error as at its end; only the C stream tells apart.
+            if (std::ferror(stdin)) {
+                error = errno ? std::strerror(errno) : "read error";
+                return false;
+            }
+            return true;
+        }
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            error = "is a directory";
+            return false;
+        }
+        errno = 0;
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            error = errno ? std::strerror(errno) : "cannot open";
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return true;
+    } catch (const std::exception&) {
+        error = errno ? std::strerror(errno) : "read error";
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,12 +180,10 @@ int main(int argc, char** argv) {
         return Usage("not a class identifier: " + classText);
 
     std::string text = probehost::kDefaultSession;
-    if (scriptPath == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else if (!scriptPath.empty()) {
-        std::ifstream file(scriptPath, std::ios::binary);
-        if (!file) return Usage("cannot read " + scriptPath);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!scriptPath.empty()) {
+        std::string error;
+        if (!ReadScript(scriptPath, text, error)) return ScriptError(scriptPath, error);
+        if (error = CheckText(text); !error.empty()) return ScriptError(scriptPath, error);
     }
     std::vector<probehost::ScriptLine> lines;
     std::string error;

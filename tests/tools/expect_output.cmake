@@ -1,0 +1,35 @@
+# cmake -DCOMMAND=<program|argument|...> -DSTATUS=<n> -DPATTERN=<regex> [-DONE_LINE=ON] [-DUNREADABLE=<file>]
+#       -P expect_output.cmake
+# Passes when COMMAND exits with STATUS (a crash has no status and fails), its standard output and
+# error together match PATTERN and, with ONE_LINE, are a single line. With UNREADABLE, that file
+# is copied, made unreadable and put last on the command line; as root, who reads anything, the
+# command runs as the unprivileged user "nobody".
+string(REPLACE "|" ";" COMMAND "${COMMAND}")
+if(UNREADABLE)
+    get_filename_component(name "${UNREADABLE}" NAME)
+    set(copy "${CMAKE_CURRENT_BINARY_DIR}/unreadable-${name}")
+    file(COPY_FILE "${UNREADABLE}" "${copy}")
+    file(CHMOD "${copy}" PERMISSIONS OWNER_WRITE)
+    list(APPEND COMMAND "${copy}")
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(uid STREQUAL "0")
+        list(PREPEND COMMAND setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    endif()
+endif()
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "|" ";" COMMAND "${COMMAND}")
+if(UNREADABLE)
+    file(REMOVE "${copy}")
+endif()
+set(all "${out}${err}")
+message("${all}")
+if(NOT status STREQUAL "${STATUS}")
+    message(FATAL_ERROR "exit status ${status}, expected ${STATUS}")
+endif()
+if(NOT all MATCHES "${PATTERN}")
+    message(FATAL_ERROR "output does not match: ${PATTERN}")
+endif()
+string(REGEX REPLACE "\n$" "" trimmed "${all}")
+if(ONE_LINE AND trimmed MATCHES "\n")
+    message(FATAL_ERROR "more than one line")
+endif()
