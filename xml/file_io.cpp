@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,13 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 std::FILE* OpenFile(const char16_t* path, bool write) {
     if (path == nullptr) {
         errno = EINVAL;
+        return nullptr;
+    }
+    // A directory opens for reading on some systems and then looks endless; on others the open
+    // fails as if access were denied. Either way the cause is the same.
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::path(std::u16string(path)), ec)) {
+        errno = EISDIR;
         return nullptr;
     }
 #ifdef _WIN32

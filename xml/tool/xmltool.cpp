@@ -42,12 +42,28 @@ std::u16string Arg(const char* s) {
     return xml::Utf8ToU16(s);
 }
 
+// The engine reads UTF-16 text without an odd last byte; the tool names such a cut-off file.
+bool OddUtf16(const char* file, uint32_t flags, std::FILE* report) {
+    if (!(flags & xml::DOC_UTF16)) return false;
+    std::FILE* f = std::fopen(file, "rb");
+    if (!f) return false;
+    const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    std::fclose(f);
+    if (size < 0 || size % 2 == 0) return false;
+    std::fprintf(report, "%s: truncated UTF-16 text: %ld bytes, an odd count\n", file, size);
+    return true;
+}
+
 int Check(int argc, char** argv) {
     int status = 0;
     for (int i = 0; i < argc; ++i) {
         CXmlDocument doc;
         std::u16string path = Arg(argv[i]);
         bool wellFormed = doc.LoadFile(path.c_str());
+        if (OddUtf16(argv[i], doc.GetFlags(), stdout)) {
+            status = 1;
+            continue;
+        }
         std::printf("%s: ", argv[i]);
         if (wellFormed) {
             std::printf("well-formed\n");
@@ -68,6 +84,7 @@ bool Read(CXmlDocument& doc, const char* file) {
         std::fprintf(stderr, "%s: %s\n", file, xml::U16ToUtf8(summary).c_str());
         return false;
     }
+    if (OddUtf16(file, flags, stderr)) return false;
     doc.SetFlags(flags);
     doc.SetDocumentText(text);
     return true;
