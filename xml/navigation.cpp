@@ -516,7 +516,8 @@ bool CXmlDocument::NodeRange(int32_t& offset, int32_t& length, int32_t* innerOff
             default:
                 break;
         }
-        io = offset + skip;
+        // "<![C]]>" is a CDATA section shorter than its usual opening: clamp into the node.
+        io = offset + std::min(skip, std::max(0, length - trim));
         il = std::max(0, length - skip - trim);
     } else if (main_ != 0) {
         const ElementRecord& r = Rec(main_);

@@ -171,6 +171,21 @@ TEST(NextNode, MasksSkipTypesAndElementsWhole) {
     EXPECT_EQ(doc.NextNode(0), 0);
 }
 
+// The tokenizer takes "<![C" up to "]]>" as a CDATA section, so a short one is shorter than its
+// "<![CDATA[" opening: its inner range must still lie inside it.
+TEST(NextNode, InnerRangesStayInsideShortNodes) {
+    CXmlDocument doc(u"<r><![C]]><![CD]]><!----><![CDATA[]]></></r>");
+    doc.SetPosition(1, 0, 0);
+    for (int32_t type; (type = doc.NextNode(0)) != 0;) {
+        SCOPED_TRACE(type);
+        int32_t offset, length, inner, innerLength;
+        ASSERT_TRUE(doc.NodeRange(offset, length, &inner, &innerLength));
+        EXPECT_GE(inner, offset);
+        EXPECT_LE(inner + innerLength, offset + length);
+        EXPECT_EQ(doc.GetElementText(), u"");
+    }
+}
+
 TEST(Reads, TextValues) {
     const struct {
         const char16_t* text;
