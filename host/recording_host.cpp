@@ -114,6 +114,39 @@ LabelRecordWire* ToHost(const std::vector<LabelRecord>& records) {
     return array;
 }
 
+// Scripted record arrays: as many records as the answer says, strings and pairs as it says.
+BSTR ScriptedText(const ScriptedAnswer& a) {
+    return a.missingStrings ? nullptr : platform::AllocBstr(a.recordText);
+}
+
+void Fill(Record26Wire& r, const ScriptedAnswer& a, LONG i) {
+    r = {ScriptedText(a), ScriptedText(a), i, i & 1};
+}
+void Fill(Record39Wire& r, const ScriptedAnswer& a, LONG i) {
+    r = {i, i, i, i, i & 1, ScriptedText(a)};
+}
+void Fill(Record48Wire& r, const ScriptedAnswer& a, LONG i) {
+    r = {ScriptedText(a), i};
+}
+void Fill(LabelRecordWire& r, const ScriptedAnswer& a, LONG i) {
+    LONG* pairs = nullptr;
+    if (!a.nullPairs && a.pairCount > 0) {
+        pairs = static_cast<LONG*>(CoTaskMemAlloc(sizeof(LONG) * 2 * a.pairCount));
+        for (LONG k = 0; pairs && k < 2 * a.pairCount; ++k)
+            pairs[k] = k;
+    }
+    r = {ScriptedText(a), ScriptedText(a), a.pairCount, pairs, i};
+}
+
+template <class Wire>
+Wire* ScriptedRecords(Wire*, const ScriptedAnswer& a) {
+    if (a.records < 0) return nullptr;
+    auto* array = AllocRecords<Wire>(static_cast<std::size_t>(a.records));
+    for (LONG i = 0; array && i < a.records; ++i)
+        Fill(array[i], a, i);
+    return array;
+}
+
 }  // namespace
 
 // Op 61's last argument: with bit 7 of the second argument set it is the address of a byte,
@@ -320,6 +353,77 @@ std::vector<std::string> RecordingHost::FormatArgs(Service service, int slot,
     return args;
 }
 
+// What an accepted call changes in the host's state.
+void RecordingHost::Remember(Service service, int slot, std::vector<Value>& values) {
+    auto text = [&](std::size_t i) { return std::get<std::u16string>(values[i]); };
+    auto number = [&](std::size_t i) { return std::get<LONG>(values[i]); };
+    if (service != Service::System) return;
+    switch (slot) {
+        case 3:
+            menuItems.push_back(text(0));
+            break;
+        case 4:
+            messages.push_back({number(0), number(1), text(2)});
+            break;
+        case 11:
+            savedStrings[text(0)] = text(1);
+            break;
+        case 13:
+            savedLongs[text(0)] = number(1);
+            break;
+        case 24:
+            commands.emplace_back(text(0), text(1));
+            break;
+        case 34:
+            moduleStrings[{number(0), text(1)}] = text(2);
+            break;
+        case 51:
+            receivedLabels.push_back(std::get<LabelRecord>(values[2]));
+            break;
+        case 52: {
+            const auto* list = std::get<const LabelRecordWire*>(values[3]);
+            for (LONG k = 0; list && k < number(2); ++k)
+                receivedLabels.push_back(CopyLabel(list[k]));
+            break;
+        }
+    }
+}
+
+void RecordingHost::WriteScripted(HostCall& call, std::vector<Value>& values,
+                                  const ScriptedAnswer& answer) {
+    std::size_t nextLong = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        Value& v = values[i];
+        const bool countOfList = i + 1 < values.size() && IsRecordsOut(values[i + 1]);
+        if (auto* p = std::get_if<LONG*>(&v)) {
+            if (!*p || countOfList || nextLong >= answer.longs.size()) continue;
+            **p = answer.longs[nextLong++];
+            call.outs.push_back(std::to_string(**p));
+        } else if (auto* out = std::get_if<BSTR*>(&v)) {
+            if (!*out || !answer.text) continue;
+            **out = platform::AllocBstr(*answer.text);
+            call.outs.push_back(Quote(*answer.text));
+        } else if (IsRecordsOut(v) && i > 0) {
+            LONG* count = std::get<LONG*>(values[i - 1]);
+            if (!count) continue;
+            *count = answer.count;
+            std::visit(
+                [&](auto out) {
+                    using T = decltype(out);
+                    if constexpr (std::is_same_v<T, Record26Wire**> ||
+                                  std::is_same_v<T, Record39Wire**> ||
+                                  std::is_same_v<T, Record48Wire**> ||
+                                  std::is_same_v<T, LabelRecordWire**>) {
+                        if (out) *out = ScriptedRecords(*out, answer);
+                    }
+                },
+                v);
+            call.outs.push_back(std::to_string(answer.count) + " records (" +
+                                std::to_string(answer.records) + " sent)");
+        }
+    }
+}
+
 HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG* flag,
                               std::vector<Value>& values) {
     HostCall call{service, slot, name, {}, S_OK, 0, {}};
@@ -332,6 +436,19 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
         if (onCall) onCall(call);
         calls_.push_back(call);
         return E_POINTER;
+    }
+
+    if (scripted) {
+        if (std::optional<ScriptedAnswer> answer = scripted(call)) {
+            WriteScripted(call, values, *answer);
+            if (answer->result == S_OK && answer->flag != 0) Remember(service, slot, values);
+            *flag = answer->flag;
+            call.result = answer->result;
+            call.flag = answer->flag;
+            if (onCall) onCall(call);
+            calls_.push_back(std::move(call));
+            return answer->result;
+        }
     }
 
     Behaviour behaviour = BehaviourFor(service, slot);
@@ -431,37 +548,7 @@ HRESULT RecordingHost::Handle(Service service, int slot, const char* name, LONG*
         }
     }
 
-    if (accepted && service == Service::System) {
-        switch (slot) {
-            case 3:
-                menuItems.push_back(text(0));
-                break;
-            case 4:
-                messages.push_back({number(0), number(1), text(2)});
-                break;
-            case 11:
-                savedStrings[text(0)] = text(1);
-                break;
-            case 13:
-                savedLongs[text(0)] = number(1);
-                break;
-            case 24:
-                commands.emplace_back(text(0), text(1));
-                break;
-            case 34:
-                moduleStrings[{number(0), text(1)}] = text(2);
-                break;
-            case 51:
-                receivedLabels.push_back(std::get<LabelRecord>(values[2]));
-                break;
-            case 52: {
-                const auto* list = std::get<const LabelRecordWire*>(values[3]);
-                for (LONG k = 0; list && k < number(2); ++k)
-                    receivedLabels.push_back(CopyLabel(list[k]));
-                break;
-            }
-        }
-    }
+    if (accepted) Remember(service, slot, values);
 
     *flag = answer;
     call.result = result;

@@ -52,6 +52,25 @@ struct HostMessage {
     std::u16string text;
 };
 
+// One answer played instead of the host's own: the HRESULT, the flag and every out value, however
+// wrong, so that tests can be a host that misbehaves in any way.
+struct ScriptedAnswer {
+    HRESULT result = S_OK;
+    LONG flag = 1;
+    std::vector<LONG> longs;             // out and in/out longs in order; the rest are left alone
+    std::optional<std::u16string> text;  // every out text; none: left null
+    // Record arrays: `count` is written as the count; `records` entries are allocated (negative:
+    // a null array). Their strings are `recordText`, or null with `missingStrings`; label records
+    // get `pairCount` as their pair count and max(0, pairCount) pairs, or null pairs with
+    // `nullPairs`.
+    LONG count = 0;
+    LONG records = 0;
+    std::u16string recordText;
+    bool missingStrings = false;
+    LONG pairCount = 0;
+    bool nullPairs = false;
+};
+
 template <class Iface>
 class ServiceObject;
 
@@ -101,6 +120,11 @@ public:
     std::vector<LabelRecord> receivedLabels;  // records sent with ops 51 and 52
     // Interfaces asked for through QueryInterface, in order: "IcvProbeSystem", "IUnknown", ...
     std::vector<std::string> queried;
+
+    // Asked first on every call (its arguments already formatted); an answer replaces the
+    // behaviour, the out values and the state's own answers. The state still changes as for an
+    // accepted call when the answer is S_OK with a non-zero flag.
+    std::function<std::optional<ScriptedAnswer>(const HostCall&)> scripted;
 
     // Called with every call as it completes (for a live transcript).
     std::function<void(const HostCall&)> onCall;
@@ -158,6 +182,8 @@ private:
                                                const std::vector<Value>& values);
     static std::string PointedByte(const std::vector<Value>& values);
     Behaviour BehaviourFor(Service service, int slot) const;
+    void WriteScripted(HostCall& call, std::vector<Value>& values, const ScriptedAnswer& answer);
+    void Remember(Service service, int slot, std::vector<Value>& values);
 
     SystemObject* system_;
     System2Object* system2_;
