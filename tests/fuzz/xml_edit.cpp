@@ -1,0 +1,266 @@
+// Fuzz target: a document, then a sequence of writer and CXmlAccess operations with arguments and
+// flags taken from the input (names, values and markup fragments of any length, well formed or
+// not, null or empty). After every operation whose resulting text parses cleanly, the edited index
+// must equal the index of a fresh parse of that text.
+//
+// Input: a flags byte, the document, then per operation an operation byte and its arguments.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/xml/index_match.h"
+#include "xml/xml_access.h"
+
+using namespace xml;
+
+namespace {
+
+constexpr uint32_t kWriteFlags = WRITE_CDATA | WRITE_NO_BREAKS | WRITE_SPACED_EMPTY |
+                                 WRITE_KEEP_REFS | WRITE_NO_END_TAG | WRITE_ESCAPE_QUOTES |
+                                 WRITE_REPLACE_CONTENT | WRITE_BEFORE | WRITE_CHILD;
+
+// A text argument: null, empty, or up to `max` bytes of the input as UTF-8.
+struct Text {
+    std::optional<std::u16string> value;
+    const char16_t* get() const { return value ? value->c_str() : nullptr; }
+};
+
+Text TakeText(fuzz::Reader& in, size_t max) {
+    const uint8_t kind = in.Byte();
+    if (kind == 0) return {};
+    if (kind == 1) return {std::u16string()};
+    return {Utf8ToU16(in.Bytes(max))};
+}
+
+uint32_t TakeFlags(fuzz::Reader& in) {
+    const uint8_t kind = in.Byte();
+    const uint32_t bits = in.U32();
+    return kind & 1 ? bits : bits & kWriteFlags;
+}
+
+void CheckIndex(const CXmlAccess& access) {
+    const CXmlDocument& doc = access.Document();
+    CXmlDocument fresh;
+    fresh.SetFlags(doc.GetFlags() & DOC_IGNORE_CASE);
+    if (!fresh.SetDocumentText(doc.GetDocumentText())) return;
+    const ::testing::AssertionResult same = xml::testing::IndexMatchesParse(doc);
+    if (!same) {
+        std::fprintf(stderr, "index differs from a fresh parse: %s\n", same.message());
+        std::abort();
+    }
+}
+
+void Apply(CXmlAccess& access, fuzz::Reader& in) {
+    CXmlDocument& doc = access.Document();
+    const uint8_t op = in.Byte();
+    switch (op % 44) {
+        case 0:
+            access.ResetPosition();
+            break;
+        case 1:
+            access.ResetMainPosition();
+            break;
+        case 2:
+            access.ResetChildPosition();
+            break;
+        case 3:
+            access.FindElement(TakeText(in, 40).get());
+            break;
+        case 4:
+            access.FindChildElement(TakeText(in, 40).get());
+            break;
+        case 5:
+            access.EnterElement();
+            break;
+        case 6:
+            access.LeaveElement();
+            break;
+        case 7: {
+            Text name = TakeText(in, 20), value = TakeText(in, 200);
+            access.AddElement(name.get(), value.get());
+            break;
+        }
+        case 8: {
+            Text name = TakeText(in, 20), value = TakeText(in, 200);
+            access.AddChildElement(name.get(), value.get());
+            break;
+        }
+        case 9: {
+            Text name = TakeText(in, 20), value = TakeText(in, 200);
+            access.InsertChildElement(name.get(), value.get());
+            break;
+        }
+        case 10:
+            access.AddMarkup(TakeText(in, 2000).get());
+            break;
+        case 11:
+            access.InsertMarkup(TakeText(in, 2000).get());
+            break;
+        case 12:
+            access.AddChildMarkup(TakeText(in, 2000).get());
+            break;
+        case 13:
+            access.InsertChildMarkup(TakeText(in, 2000).get());
+            break;
+        case 14: {
+            Text name = TakeText(in, 20), value = TakeText(in, 200);
+            access.SetAttribute(name.get(), value.get());
+            break;
+        }
+        case 15:
+            access.SetAttribute(TakeText(in, 20).get(), static_cast<int32_t>(in.U32()));
+            break;
+        case 16: {
+            Text name = TakeText(in, 20);
+            const int64_t v = static_cast<int64_t>(uint64_t{in.U32()} << 32 | in.U32());
+            access.SetAttribute(name.get(), v);
+            break;
+        }
+        case 17: {
+            Text name = TakeText(in, 20);
+            access.SetAttribute(name.get(), uint64_t{in.U32()} << 32 | in.U32());
+            break;
+        }
+        case 18: {
+            Text name = TakeText(in, 20);
+            access.SetAttribute(name.get(), (in.Byte() & 1) != 0);
+            break;
+        }
+        case 19: {
+            Text name = TakeText(in, 20), value = TakeText(in, 200);
+            access.SetChildAttribute(name.get(), value.get());
+            break;
+        }
+        case 20:
+            access.SetChildAttribute(TakeText(in, 20).get(), static_cast<int32_t>(in.U32()));
+            break;
+        case 21: {
+            Text value = TakeText(in, 400);
+            access.SetElementText(value.get(), TakeFlags(in));
+            break;
+        }
+        case 22: {
+            Text value = TakeText(in, 400);
+            access.SetChildText(value.get(), TakeFlags(in));
+            break;
+        }
+        case 23: {
+            Text path = TakeText(in, 60), value = TakeText(in, 200);
+            access.SetTextAtPath(path.get(), value.get(), TakeFlags(in));
+            break;
+        }
+        case 24:
+            access.RemoveAttribute(TakeText(in, 20).get());
+            break;
+        case 25:
+            access.RemoveChildAttribute(TakeText(in, 20).get());
+            break;
+        case 26:
+            access.RemoveElement();
+            break;
+        case 27:
+            access.RemoveChildElement();
+            break;
+        case 28:
+            access.RemoveCurrentNode();
+            break;
+        case 29:
+            access.SearchElemDepthFirst(TakeText(in, 20).get());
+            break;
+        case 30:
+            access.SearchElemBreadtheFirst(TakeText(in, 20).get());
+            break;
+        case 31: {
+            Text name = TakeText(in, 20), value = TakeText(in, 200);
+            doc.AddElement(name.get(), value.get(), TakeFlags(in));
+            break;
+        }
+        case 32: {
+            const int32_t type = static_cast<int32_t>(in.U32() & 0x80FF);
+            Text data = TakeText(in, 400);
+            doc.AddNode(type, data.get(), TakeFlags(in));
+            break;
+        }
+        case 33: {
+            Text fragment = TakeText(in, 2000);
+            doc.AddMarkup(fragment.get(), TakeFlags(in));
+            break;
+        }
+        case 34:
+            doc.ReplaceInnerMarkup(TakeText(in, 2000).get());
+            break;
+        case 35:
+            doc.NextNode(static_cast<int32_t>(in.U32()));
+            break;
+        case 36:
+            access.SavePosition(TakeText(in, 8).get());
+            break;
+        case 37:
+            access.RestorePosition(TakeText(in, 8).get());
+            break;
+        case 38: {
+            const Handle h = in.Byte() & 1 ? doc.ChildPosition() : doc.MainPosition();
+            Text value = TakeText(in, 200);
+            doc.SetElementText(h, value.get(), TakeFlags(in));
+            break;
+        }
+        case 39: {
+            const Handle h = in.Byte() & 1 ? doc.ChildPosition() : doc.MainPosition();
+            Text name = TakeText(in, 20);
+            doc.SetAttribute(h, name.get(), static_cast<int32_t>(in.U32()));
+            break;
+        }
+        case 40: {
+            CXmlAccess copy(access);
+            access = copy;
+            break;
+        }
+        case 41: {
+            Text name = TakeText(in, 20);
+            int32_t i = 0;
+            int64_t l = 0;
+            bool b = false;
+            std::u16string s;
+            access.ReadAttribute(name.get(), i);
+            access.ReadAttribute(name.get(), l);
+            access.ReadAttribute(name.get(), b);
+            access.ReadChildAttribute(name.get(), s);
+            access.GetAttributeName(static_cast<int32_t>(in.U32()));
+            break;
+        }
+        case 42: {
+            Text name = TakeText(in, 20);
+            doc.FindPrevElement(name.get());
+            doc.FindPrevChildElement(name.get());
+            break;
+        }
+        default:
+            doc.RemoveAttribute(in.Byte() & 1 ? doc.ChildPosition() : doc.MainPosition(),
+                                TakeText(in, 20).get());
+            break;
+    }
+    // What every edit leaves readable.
+    access.GetElementText();
+    access.GetChildText();
+    access.GetMarkup();
+    access.GetName();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Reader in(data, size);
+    const uint8_t flags = in.Byte();
+    CXmlAccess access;
+    if (flags & 1) access.Document().SetFlags(DOC_IGNORE_CASE);
+    access.SetDocumentText(Utf8ToU16(in.Bytes(4000)).c_str());
+    CheckIndex(access);
+    for (int n = 0; n < 64 && !in.Empty(); ++n) {
+        Apply(access, in);
+        CheckIndex(access);
+    }
+    return 0;
+}
