@@ -50,6 +50,11 @@ struct ModeCase {
     Lines rows;        // services with rules of their own
 };
 
+// By name: without it the test names are printed as the struct's raw bytes, padding included.
+void PrintTo(const ModeCase& mode, std::ostream* out) {
+    *out << mode.name;
+}
+
 class HostServiceModes : public HostServices, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(HostServiceModes, OutValuesFollowTheFlagAndTheHResult) {
