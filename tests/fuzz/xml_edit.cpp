@@ -48,7 +48,8 @@ void CheckIndex(const CXmlAccess& access) {
     if (!fresh.SetDocumentText(doc.GetDocumentText())) return;
     const ::testing::AssertionResult same = xml::testing::IndexMatchesParse(doc);
     if (!same) {
-        std::fprintf(stderr, "index differs from a fresh parse: %s\n", same.message());
+        std::fprintf(stderr, "index differs from a fresh parse: %s\ntext: %s\n", same.message(),
+                     U16ToUtf8(doc.GetDocumentText()).c_str());
         std::abort();
     }
 }
@@ -56,6 +57,7 @@ void CheckIndex(const CXmlAccess& access) {
 void Apply(CXmlAccess& access, fuzz::Reader& in) {
     CXmlDocument& doc = access.Document();
     const uint8_t op = in.Byte();
+    if (std::getenv("FUZZ_TRACE")) std::fprintf(stderr, "op %d\n", op % 44);
     switch (op % 44) {
         case 0:
             access.ResetPosition();
@@ -186,7 +188,12 @@ void Apply(CXmlAccess& access, fuzz::Reader& in) {
         }
         case 33: {
             Text fragment = TakeText(in, 2000);
-            doc.AddMarkup(fragment.get(), TakeFlags(in));
+            const uint32_t flags = TakeFlags(in);
+            if (std::getenv("FUZZ_TRACE"))
+                std::fprintf(stderr, "AddMarkup %s %x main %d child %d\n",
+                             fragment.value ? U16ToUtf8(*fragment.value).c_str() : "(null)", flags,
+                             doc.MainPosition(), doc.ChildPosition());
+            doc.AddMarkup(fragment.get(), flags);
             break;
         }
         case 34:
@@ -258,7 +265,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 1) access.Document().SetFlags(DOC_IGNORE_CASE);
     access.SetDocumentText(Utf8ToU16(in.Bytes(4000)).c_str());
     CheckIndex(access);
+    // FUZZ_TRACE=1 with one input shows the text after each operation.
+    static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
     for (int n = 0; n < 64 && !in.Empty(); ++n) {
+        if (trace)
+            std::fprintf(stderr, "text: %s\n", U16ToUtf8(access.GetDocumentText()).c_str());
         Apply(access, in);
         CheckIndex(access);
     }
