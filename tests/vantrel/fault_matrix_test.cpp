@@ -234,12 +234,11 @@ Expected Rule(const Cell& cell) {
 
 constexpr LONG kModule = 7;
 constexpr LONG kMenu = 1001;  // the first handle the host hands out
+constexpr int kHelpButton = 9;
 
 class FaultMatrix : public VantrelFixture, public ::testing::WithParamInterface<Cell> {
 protected:
-    void Apply(const Cell& cell) {
-        host.offerSystem = cell.kind != HostKind::NoSystem;
-        host.offerSystem2 = cell.kind != HostKind::NoSystem2;
+    void FailService(const Cell& cell) {
         if (cell.slot) host.SetBehaviour(Service::System, cell.slot, cell.mode);
     }
 
@@ -251,7 +250,7 @@ protected:
     int WithDialog(const std::function<void()>& call, bool help) {
         return probehost::WatchDialogs(call, [&](DialogUser& user) {
             if (help) {
-                EXPECT_TRUE(user.Click(9));
+                EXPECT_TRUE(user.Click(kHelpButton));
             }
             EXPECT_TRUE(user.Click(help ? IDCANCEL : IDOK));
         });
@@ -282,22 +281,21 @@ TEST_P(FaultMatrix, AnswersReportsAndLeavesNothingBehind) {
         }
     }
 
-    const bool starting =
-        op == Op::Connect || op == Op::RestoreFromEmptyHost || op == Op::RestoreSavedState;
-    if (starting) {
-        Apply(cell);
-    } else {
-        host.offerSystem = cell.kind != HostKind::NoSystem;
-    }
+    // The interfaces are offered or not when the host connects; a service fails from the start
+    // for the operations that start the connection, otherwise from the operation on.
+    host.offerSystem = cell.kind != HostKind::NoSystem;
+    host.offerSystem2 = cell.kind != HostKind::NoSystem2;
+    const bool restoring = op == Op::RestoreFromEmptyHost || op == Op::RestoreSavedState;
+    const bool starting = restoring || op == Op::Connect;
+    if (starting) FailService(cell);
     platform::com_ptr<IcvProbeAddIn> c = CreateConnection();
     ASSERT_TRUE(c);
     LONG flag = kNoFlag;
-    HRESULT hr = op == Op::Connect ? c->Connect(&flag, host.Object(), kModule)
-                 : starting        ? c->ConnectAndRestore(&flag, host.Object())
-                                   : c->Connect(&flag, host.Object(), kModule);
+    HRESULT hr = restoring ? c->ConnectAndRestore(&flag, host.Object())
+                           : c->Connect(&flag, host.Object(), kModule);
     if (!starting) {
         ASSERT_EQ(hr, cell.kind == HostKind::NoSystem ? E_FAIL : S_OK);
-        Apply(cell);
+        FailService(cell);
         host.ClearCalls();
         flag = kNoFlag;
         hr = S_OK;
