@@ -268,8 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // FUZZ_TRACE=1 with one input shows the text after each operation.
     static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
     for (int n = 0; n < 64 && !in.Empty(); ++n) {
-        if (trace)
-            std::fprintf(stderr, "text: %s\n", U16ToUtf8(access.GetDocumentText()).c_str());
+        if (trace) std::fprintf(stderr, "text: %s\n", U16ToUtf8(access.GetDocumentText()).c_str());
         Apply(access, in);
         CheckIndex(access);
     }
