@@ -434,9 +434,7 @@ TEST(WriterRemove, UnendedElementsLeaveTheirFollowersAtTheirNewLevel) {
         SCOPED_TRACE(U16ToUtf8(row.text));
         CXmlDocument doc(row.text);
         ASSERT_TRUE(doc.FindElement(nullptr));
-        if (row.how == 2) {
-            ASSERT_TRUE(doc.FindChildElement(nullptr));
-        }
+        if (row.how == 2) ASSERT_TRUE(doc.FindChildElement(nullptr));
         EXPECT_TRUE(row.how == 0   ? doc.RemoveCurrentNode()
                     : row.how == 1 ? doc.RemoveElement()
                                    : doc.RemoveChildElement());
