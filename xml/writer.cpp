@@ -256,23 +256,7 @@ bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& refere
     return true;
 }
 
-// In an ill-formed document an edit can change how text outside it reads (a tag left open before
-// it takes in what is written after it), which no patch of the index follows: such a document is
-// indexed again once the edit is done.
-struct CXmlDocument::EditScope {
-    explicit EditScope(CXmlDocument& doc)
-        : doc(doc), illFormed(doc.capacity_ != 0 && !doc.CheckWellFormed()) {}
-    ~EditScope() {
-        if (illFormed) doc.Reindex();
-    }
-    EditScope(const EditScope&) = delete;
-    EditScope& operator=(const EditScope&) = delete;
-    CXmlDocument& doc;
-    const bool illFormed;
-};
-
 bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint32_t flags) {
-    EditScope scope(*this);
     // Replacing the parent's content here would leave its children indexed without their text.
     flags &= ~WRITE_REPLACE_CONTENT;
     if (capacity_ == 0 || !IsWritableName(name, true)) return false;
@@ -332,7 +316,6 @@ bool CXmlDocument::AddElement(const char16_t* name, int32_t value, uint32_t flag
 }
 
 bool CXmlDocument::AddNode(int32_t nodeType, const char16_t* data, uint32_t flags) {
-    EditScope scope(*this);
     flags &= ~WRITE_REPLACE_CONTENT;
     if (capacity_ == 0) return false;
     if (!(nodeType & 0x70)) flags |= WRITE_NO_BREAKS;
@@ -377,7 +360,6 @@ bool CXmlDocument::AddNode(int32_t nodeType, const char16_t* data, uint32_t flag
 }
 
 bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
-    EditScope scope(*this);
     flags &= ~WRITE_REPLACE_CONTENT;
     if (capacity_ == 0) return false;
     Handle P, R;
@@ -436,7 +418,6 @@ bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
 }
 
 bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
-    EditScope scope(*this);
     if (capacity_ == 0 || main_ == 0 || nodeLength_ != 0) return false;
     const Handle m = main_;
     if (!CanCloseTag(m)) return false;
@@ -529,7 +510,6 @@ int32_t CXmlDocument::LastTagUnit(Handle h, bool pi) const {
 }
 
 bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* value) {
-    EditScope scope(*this);
     if (capacity_ == 0 || !IsWritableName(name, false)) return false;
     TagScanner s;
     if (!AttributeScanner(h, s)) return false;
@@ -582,7 +562,6 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, int32_t value) {
 }
 
 bool CXmlDocument::RemoveAttribute(Handle h, const char16_t* name) {
-    EditScope scope(*this);
     if (capacity_ == 0 || name == nullptr) return false;
     TagScanner s;
     if (!AttributeScanner(h, s) || !FindAttribute(s, name, -1)) return false;
@@ -613,7 +592,6 @@ bool CXmlDocument::RemoveAttribute(Handle h, const char16_t* name) {
 // -----------------------------------------------------------------------------------------
 
 bool CXmlDocument::SetElementText(Handle h, const char16_t* value, uint32_t flags) {
-    EditScope scope(*this);
     if (capacity_ == 0) return false;
     std::u16string_view v = value != nullptr ? std::u16string_view(value) : std::u16string_view();
     if (h == main_ && nodeLength_ != 0) {
@@ -720,7 +698,6 @@ bool CXmlDocument::SetTextAtPath(const char16_t* path, const char16_t* value, ui
 // -------------------------------------------------------------------------------------
 
 bool CXmlDocument::RemoveElement() {
-    EditScope scope(*this);
     if (capacity_ == 0 || main_ == 0 || nodeLength_ != 0 || nodeType_ != NODE_ELEMENT) return false;
     Handle h = main_;
     Handle prev = (Rec(h).flags & ELEM_FIRST_CHILD) ? 0 : Rec(h).prev;
@@ -733,7 +710,6 @@ bool CXmlDocument::RemoveElement() {
 }
 
 bool CXmlDocument::RemoveChildElement() {
-    EditScope scope(*this);
     if (capacity_ == 0 || child_ == 0) return false;
     Handle h = child_;
     Handle prev = (Rec(h).flags & ELEM_FIRST_CHILD) ? 0 : Rec(h).prev;
@@ -745,7 +721,6 @@ bool CXmlDocument::RemoveChildElement() {
 }
 
 bool CXmlDocument::RemoveCurrentNode() {
-    EditScope scope(*this);
     if (capacity_ == 0 || (main_ == 0 && nodeLength_ == 0)) return false;
     const Handle P = parent_;
     const bool element = nodeLength_ == 0;

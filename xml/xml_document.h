@@ -322,7 +322,6 @@ private:
     void RemoveElementText(Handle h, bool withSpace);
     void ClearBadContentIfClean(Handle p);
     void Reindex();
-    struct EditScope;
 
     std::u16string text_;
     std::u16string result_;

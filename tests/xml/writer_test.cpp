@@ -443,28 +443,5 @@ TEST(WriterRemove, UnendedElementsLeaveTheirFollowersAtTheirNewLevel) {
     }
 }
 
-// In an ill-formed document an edit can change how the text around it reads: a start tag left
-// open at the end takes in an element written after it.
-TEST(WriterIllFormed, EditsReindexWhatTheyChangeAroundThem) {
-    const struct {
-        const char16_t* text;
-        std::function<bool(CXmlDocument&)> edit;
-        const char16_t* result;
-    } rows[] = {
-        {u"<w", [](CXmlDocument& d) { return d.AddElement(u"x", nullptr, WRITE_NO_BREAKS); },
-         u"<w<x/>"},
-        {u"<w a='1'",
-         [](CXmlDocument& d) { return d.AddNode(NODE_COMMENT, u"c", WRITE_NO_BREAKS); },
-         u"<w a='1'<!--c-->"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(U16ToUtf8(row.text));
-        CXmlDocument doc(row.text);
-        row.edit(doc);
-        EXPECT_EQ(doc.GetDocumentText(), row.result);
-        EXPECT_TRUE(IndexMatchesParse(doc));
-    }
-}
-
 }  // namespace
 }  // namespace xml
