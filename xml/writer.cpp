@@ -701,11 +701,8 @@ bool CXmlDocument::RemoveElement() {
     if (capacity_ == 0 || main_ == 0 || nodeLength_ != 0 || nodeType_ != NODE_ELEMENT) return false;
     Handle h = main_;
     Handle prev = (Rec(h).flags & ELEM_FIRST_CHILD) ? 0 : Rec(h).prev;
-    const bool unended = Rec(h).flags & ELEM_UNENDED;
     RemoveElementText(h, true);
     SetPosition(parent_, prev, 0);
-    // What followed an unended element was read as nested in it: the levels change.
-    if (unended) Reindex();
     return true;
 }
 
@@ -713,10 +710,8 @@ bool CXmlDocument::RemoveChildElement() {
     if (capacity_ == 0 || child_ == 0) return false;
     Handle h = child_;
     Handle prev = (Rec(h).flags & ELEM_FIRST_CHILD) ? 0 : Rec(h).prev;
-    const bool unended = Rec(h).flags & ELEM_UNENDED;
     RemoveElementText(h, true);
     SetPosition(parent_, main_, prev);
-    if (unended) Reindex();
     return true;
 }
 
@@ -726,14 +721,12 @@ bool CXmlDocument::RemoveCurrentNode() {
     const bool element = nodeLength_ == 0;
     Handle ref;
     int32_t from, length, removedType;
-    bool unended = false;
     if (element) {
         const ElementRecord& r = Rec(main_);
         from = r.start;
         length = r.length;
         ref = (r.flags & ELEM_FIRST_CHILD) ? 0 : r.prev;
         removedType = NODE_ELEMENT;
-        unended = r.flags & ELEM_UNENDED;
     } else {
         from = nodeOffset_;
         length = nodeLength_;
@@ -782,7 +775,6 @@ bool CXmlDocument::RemoveCurrentNode() {
     }
     child_ = 0;
     if (removedType == NODE_LONE_END_TAG || removedType == NODE_ERROR) ClearBadContentIfClean(P);
-    if (unended) Reindex();
     return true;
 }
 

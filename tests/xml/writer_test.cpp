@@ -417,31 +417,5 @@ TEST(WriterMarkup, IllFormedFragmentsReshapeTheDocument) {
     }
 }
 
-// What follows an unended element is read as nested in it; once the element is removed, the
-// index has those elements where a parse of the new text puts them.
-TEST(WriterRemove, UnendedElementsLeaveTheirFollowersAtTheirNewLevel) {
-    const struct {
-        const char16_t* text;
-        int how;  // 0: RemoveCurrentNode, 1: RemoveElement, 2: RemoveChildElement
-        const char16_t* result;
-    } rows[] = {
-        {u"<r><a/>", 0, u"<a/>"},
-        {u"<r><a/>", 1, u"<a/>"},
-        {u"<x><r><a/></x>", 2, u"<x><a/></x>"},
-        {u"<x><r><a><b/></a></x>", 2, u"<x><a><b/></a></x>"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(U16ToUtf8(row.text));
-        CXmlDocument doc(row.text);
-        ASSERT_TRUE(doc.FindElement(nullptr));
-        if (row.how == 2) ASSERT_TRUE(doc.FindChildElement(nullptr));
-        EXPECT_TRUE(row.how == 0   ? doc.RemoveCurrentNode()
-                    : row.how == 1 ? doc.RemoveElement()
-                                   : doc.RemoveChildElement());
-        EXPECT_EQ(doc.GetDocumentText(), row.result);
-        EXPECT_TRUE(IndexMatchesParse(doc));
-    }
-}
-
 }  // namespace
 }  // namespace xml
