@@ -8,7 +8,6 @@
 // the last segment.
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "xml/char_classes.h"
 #include "xml/messages.h"
@@ -413,7 +412,6 @@ bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
         SetPosition(parent_, main_, e);
     else
         SetPosition(parent_, e, 0);
-    if (illFormed) Reindex();
     return result;
 }
 
@@ -454,48 +452,7 @@ bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
     Rec(m).length += delta;
     ShiftAfter(m, delta, true);
     child_ = 0;
-    if (illFormed) Reindex();
     return !illFormed;
-}
-
-// An ill-formed fragment, once in the text, can end or continue elements outside itself (a lone
-// end tag closing an unended element before it): the whole index is rebuilt from the text. The
-// positions, saved ones included, and the result text stay; positions follow their elements by
-// start offset, which a rebuild does not change.
-void CXmlDocument::Reindex() {
-    auto startOf = [this](Handle h) { return h > 0 && IsLive(h) ? Rec(h).start : -1; };
-    const int32_t parent = startOf(parent_), main = startOf(main_), child = startOf(child_);
-    const int32_t type = nodeType_, offset = nodeOffset_, length = nodeLength_;
-    std::unique_ptr<std::vector<SavedEntry>[]> saved = std::move(saved_);
-    if (saved)
-        for (int32_t b = 0; b < 7; ++b)
-            for (SavedEntry& entry : saved[b])
-                entry.handle = startOf(entry.handle);
-    std::u16string result = std::move(result_);
-
-    Parse();
-
-    std::unordered_map<int32_t, Handle> byStart;
-    for (Handle h = 1; h < used_; ++h)
-        if (Rec(h).flags != ELEM_DELETED) byStart.emplace(Rec(h).start, h);
-    auto find = [&](int32_t start) {
-        auto it = byStart.find(start);
-        return it == byStart.end() ? 0 : it->second;
-    };
-    // The rebuilt tree decides the levels: main keeps its element, parent and child follow it.
-    main_ = find(main);
-    parent_ = main_ != 0 ? Rec(main_).parent : find(parent);
-    child_ = find(child);
-    if (child_ != 0 && Rec(child_).parent != main_) child_ = 0;
-    nodeType_ = type;
-    nodeOffset_ = offset;
-    nodeLength_ = length;
-    if (saved)
-        for (int32_t b = 0; b < 7; ++b)
-            for (SavedEntry& entry : saved[b])
-                if (entry.flags != 0) entry.handle = find(entry.handle);
-    saved_ = std::move(saved);
-    result_ = std::move(result);
 }
 
 // --- Attributes

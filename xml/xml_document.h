@@ -321,7 +321,6 @@ private:
     Handle NewHolder(Handle p);
     void RemoveElementText(Handle h, bool withSpace);
     void ClearBadContentIfClean(Handle p);
-    void Reindex();
 
     std::u16string text_;
     std::u16string result_;

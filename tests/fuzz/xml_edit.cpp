@@ -43,6 +43,10 @@ uint32_t TakeFlags(fuzz::Reader& in) {
 
 void CheckIndex(const CXmlAccess& access) {
     const CXmlDocument& doc = access.Document();
+    // An ill-formed document keeps the repaired index its parse built, patched by every edit as
+    // the edit's own text reads; edits never parse the whole text again. So only a document still
+    // well formed is held to a fresh parse.
+    if (!doc.CheckWellFormed()) return;
     CXmlDocument fresh;
     fresh.SetFlags(doc.GetFlags() & DOC_IGNORE_CASE);
     if (!fresh.SetDocumentText(doc.GetDocumentText())) return;

@@ -382,40 +382,5 @@ TEST(WriterLimits, RefusedEditsLeaveTextAndIndexAlone) {
     EXPECT_TRUE(IndexMatchesParse(doc));
 }
 
-// An ill-formed fragment can close or open elements outside itself once it is in the text; the
-// index then follows the text, as a parse would build it, and the positions stay on their elements.
-TEST(WriterMarkup, IllFormedFragmentsReshapeTheDocument) {
-    const struct {
-        const char16_t* text;
-        const char16_t* fragment;
-        int how;  // 0: AddMarkup at the end, 1: after the first element, 2: ReplaceInnerMarkup of
-                  // it
-        const char16_t* result;
-    } rows[] = {
-        {u"<?p?><a>x", u"/R</a>", 0, u"<?p?><a>x/R</a>"},
-        {u"<r><a>x", u"</a><b/></r>", 0, u"<r><a>x</a><b/></r>"},
-        {u"<r><a>x</r>", u"</a>", 1, u"<r><a>x</r></a>"},
-        {u"<r><a/></r>", u"<b>y</c></b>", 2, u"<r><b>y</c></b></r>"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(U16ToUtf8(row.text) + " + " + U16ToUtf8(row.fragment));
-        CXmlDocument doc(row.text);
-        if (row.how != 0) {
-            ASSERT_TRUE(doc.FindElement(nullptr));
-            doc.SavePosition(u"first");
-        }
-        if (row.how == 2)
-            EXPECT_FALSE(doc.ReplaceInnerMarkup(row.fragment));
-        else
-            EXPECT_FALSE(doc.AddMarkup(row.fragment));
-        EXPECT_EQ(doc.GetDocumentText(), row.result);
-        EXPECT_TRUE(IndexMatchesParse(doc));
-        if (row.how != 0) {
-            ASSERT_TRUE(doc.RestorePosition(u"first"));
-            EXPECT_EQ(doc.Record(doc.MainPosition())->start, 0);
-        }
-    }
-}
-
 }  // namespace
 }  // namespace xml
