@@ -8,8 +8,9 @@
 #include <string>
 
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+// psapi.h needs the types windows.h declares.
+#include <psapi.h>
 #else
 #include <unistd.h>
 #endif
