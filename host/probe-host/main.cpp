@@ -27,8 +27,10 @@ options:
   --library PATH  the add-in library (default: the vantrel library beside probe-host)
   --class GUID    the class to create, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
                   (default: {C23D3FD0-584D-405D-A97E-DB578A437C53})
-  --com           register the library for the class and create objects with CoCreateInstance
-                  (Windows build only)
+  --com           create objects with CoCreateInstance from the class's registration, as a host
+                  does (Windows build only); probe-host writes no key
+  --register      with --com: register the library (--library) for the class for this session
+                  only, and remove the registration when it ends
   --show-default  print the default session script and exit
   --help          print this help and exit
 
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
     std::string classText = "{C23D3FD0-584D-405D-A97E-DB578A437C53}";
     std::string scriptPath;
     bool com = false;
+    bool registerLibrary = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -166,6 +169,8 @@ int main(int argc, char** argv) {
             classText = argv[++i];
         } else if (arg == "--com") {
             com = true;
+        } else if (arg == "--register") {
+            registerLibrary = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             return Usage("unknown option " + arg);
         } else if (scriptPath.empty()) {
@@ -175,6 +180,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (registerLibrary && !com) return Usage("--register needs --com");
     GUID classId;
     if (!probehost::ParseGuid(classText, classId))
         return Usage("not a class identifier: " + classText);
@@ -194,10 +200,16 @@ int main(int argc, char** argv) {
     int status;
     {
         probehost::Session session(std::cout);
-        const bool loaded = com ? session.UseComActivation(library, classId, error)
-                                : session.LoadLibrary(library, classId, error);
+        const bool loaded =
+            com ? session.UseComActivation(classId, registerLibrary ? &library : nullptr, error)
+                : session.LoadLibrary(library, classId, error);
         if (!loaded) return Usage(error);
-        std::cout << "probe-host: " << library << (com ? " (COM activation)" : "") << "\n";
+        if (com) {
+            std::cout << "probe-host: " << session.RegisteredServer() << " (COM activation"
+                      << (registerLibrary ? ", registered for this session" : "") << ")\n";
+        } else {
+            std::cout << "probe-host: " << library << "\n";
+        }
         status = session.Run(lines);
     }
     std::cout << (status == 0   ? "session ok"

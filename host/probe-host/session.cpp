@@ -164,8 +164,8 @@ Session::~Session() {
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(tempFolder_), ignored);
     }
+    if (registered_) platform::DeleteRegistryKey(HKEY_CLASSES_ROOT, comKey_);
     if (com_) {
-        platform::DeleteRegistryKey(HKEY_CLASSES_ROOT, comKey_);
 #ifdef _WIN32
         CoUninitialize();
 #endif
@@ -183,7 +183,8 @@ bool Session::LoadLibrary(const std::string& path, const CLSID& classId, std::st
     return true;
 }
 
-bool Session::UseComActivation(const std::string& path, const CLSID& classId, std::string& error) {
+bool Session::UseComActivation(const CLSID& classId, const std::string* registerPath,
+                               std::string& error) {
 #ifdef _WIN32
     if (FAILED(CoInitialize(nullptr))) {
         error = "COM could not be initialised";
@@ -192,16 +193,31 @@ bool Session::UseComActivation(const std::string& path, const CLSID& classId, st
     com_ = true;
     classId_ = classId;
     comKey_ = u"CLSID\\" + platform::GuidText(classId);
-    if (!platform::WriteRegistryString(HKEY_CLASSES_ROOT, comKey_ + u"\\InprocServer32", u"",
-                                       platform::Utf8ToUtf16(path))) {
-        error = "cannot register " + path;
+    if (registerPath) {
+        registered_ = true;
+        if (!platform::WriteRegistryString(HKEY_CLASSES_ROOT, comKey_ + u"\\InprocServer32", u"",
+                                           platform::Utf8ToUtf16(*registerPath))) {
+            error = "cannot register " + *registerPath;
+            return false;
+        }
+    } else if (RegisteredServer().empty()) {
+        error = "class " + platform::Utf16ToUtf8(platform::GuidText(classId)) +
+                " is not registered (install the add-in, or add --register)";
         return false;
     }
     return true;
 #else
+    (void)classId;
+    (void)registerPath;
     error = "COM activation needs the Windows build";
     return false;
 #endif
+}
+
+std::string Session::RegisteredServer() const {
+    const auto path =
+        platform::ReadRegistryString(HKEY_CLASSES_ROOT, comKey_ + u"\\InprocServer32", u"", 260);
+    return path ? platform::Utf16ToUtf8(*path) : std::string();
 }
 
 bool Session::CreateConnection(IUnknown** connection) {

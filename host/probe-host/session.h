@@ -24,9 +24,13 @@ public:
 
     // Loads the library at `path` and creates objects of `classId` through its DllGetClassObject.
     bool LoadLibrary(const std::string& path, const CLSID& classId, std::string& error);
-    // Registers the library at `path` for `classId` and creates objects with CoCreateInstance
-    // (Windows only).
-    bool UseComActivation(const std::string& path, const CLSID& classId, std::string& error);
+    // Creates objects of `classId` with CoCreateInstance (Windows only), from the class's
+    // registration as found; with `registerPath`, registers that library for the session first and
+    // removes the class key again at the end. False when the class has no in-process server.
+    bool UseComActivation(const CLSID& classId, const std::string* registerPath,
+                          std::string& error);
+    // The registered in-process server of the class (after UseComActivation).
+    std::string RegisteredServer() const;
 
     // Runs the script: 0 when every line ran and every check held, 1 when a check failed, 2 when a
     // line could not be run (the session stops there).
@@ -61,6 +65,7 @@ private:
     platform::Library library_;
     CLSID classId_{};
     bool com_ = false;
+    bool registered_ = false;  // the session wrote the class key and removes it
     std::u16string comKey_;
     platform::com_ptr<IcvProbeAddIn> connection_;
     std::map<std::string, Command> commands_;
