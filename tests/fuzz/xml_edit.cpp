@@ -1,7 +1,8 @@
 // Fuzz target: a document, then a sequence of writer and CXmlAccess operations with arguments and
 // flags taken from the input (names, values and markup fragments of any length, well formed or
-// not, null or empty). After every operation whose resulting text parses cleanly, the edited index
-// must equal the index of a fresh parse of that text.
+// not, null or empty). While the document is well formed and every markup edit wrote a well-formed
+// fragment, the edited index must equal the index of a fresh parse of the text after every
+// operation.
 //
 // Input: a flags byte, the document, then per operation an operation byte and its arguments.
 #include <cstddef>
@@ -32,7 +33,9 @@ Text TakeText(fuzz::Reader& in, size_t max) {
     const uint8_t kind = in.Byte();
     if (kind == 0) return {};
     if (kind == 1) return {std::u16string()};
-    return {Utf8ToU16(in.Bytes(max))};
+    std::u16string text = Utf8ToU16(in.Bytes(max));
+    if (std::getenv("FUZZ_TRACE")) std::fprintf(stderr, "arg: %s\n", U16ToUtf8(text).c_str());
+    return {std::move(text)};
 }
 
 uint32_t TakeFlags(fuzz::Reader& in) {
@@ -58,8 +61,15 @@ void CheckIndex(const CXmlAccess& access) {
     }
 }
 
-void Apply(CXmlAccess& access, fuzz::Reader& in) {
+// Applies one operation; false when it wrote an ill-formed markup fragment into the text. Such a
+// fragment goes in as plain text while the index keeps the fragment's own reading of it, so from
+// then on the text and a fresh parse of it may disagree (a stray "<b/" before "<b/>" reads as one
+// tag) although the document still counts as well formed.
+bool Apply(CXmlAccess& access, fuzz::Reader& in) {
     CXmlDocument& doc = access.Document();
+    // A markup edit that failed with a parse message inserted an ill-formed fragment.
+    auto markup = [&doc](bool done) { return done || doc.GetResultText().empty(); };
+    bool inStep = true;
     const uint8_t op = in.Byte();
     if (std::getenv("FUZZ_TRACE")) std::fprintf(stderr, "op %d\n", op % 44);
     switch (op % 44) {
@@ -100,16 +110,16 @@ void Apply(CXmlAccess& access, fuzz::Reader& in) {
             break;
         }
         case 10:
-            access.AddMarkup(TakeText(in, 2000).get());
+            inStep = markup(access.AddMarkup(TakeText(in, 2000).get()));
             break;
         case 11:
-            access.InsertMarkup(TakeText(in, 2000).get());
+            inStep = markup(access.InsertMarkup(TakeText(in, 2000).get()));
             break;
         case 12:
-            access.AddChildMarkup(TakeText(in, 2000).get());
+            inStep = markup(access.AddChildMarkup(TakeText(in, 2000).get()));
             break;
         case 13:
-            access.InsertChildMarkup(TakeText(in, 2000).get());
+            inStep = markup(access.InsertChildMarkup(TakeText(in, 2000).get()));
             break;
         case 14: {
             Text name = TakeText(in, 20), value = TakeText(in, 200);
@@ -197,11 +207,11 @@ void Apply(CXmlAccess& access, fuzz::Reader& in) {
                 std::fprintf(stderr, "AddMarkup %s %x main %d child %d\n",
                              fragment.value ? U16ToUtf8(*fragment.value).c_str() : "(null)", flags,
                              doc.MainPosition(), doc.ChildPosition());
-            doc.AddMarkup(fragment.get(), flags);
+            inStep = markup(doc.AddMarkup(fragment.get(), flags));
             break;
         }
         case 34:
-            doc.ReplaceInnerMarkup(TakeText(in, 2000).get());
+            inStep = markup(doc.ReplaceInnerMarkup(TakeText(in, 2000).get()));
             break;
         case 35:
             doc.NextNode(static_cast<int32_t>(in.U32()));
@@ -258,6 +268,7 @@ void Apply(CXmlAccess& access, fuzz::Reader& in) {
     access.GetChildText();
     access.GetMarkup();
     access.GetName();
+    return inStep;
 }
 
 }  // namespace
@@ -271,10 +282,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckIndex(access);
     // FUZZ_TRACE=1 with one input shows the text after each operation.
     static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
+    bool inStep = true;
     for (int n = 0; n < 64 && !in.Empty(); ++n) {
         if (trace) std::fprintf(stderr, "text: %s\n", U16ToUtf8(access.GetDocumentText()).c_str());
-        Apply(access, in);
-        CheckIndex(access);
+        inStep = Apply(access, in) && inStep;
+        if (inStep) CheckIndex(access);
     }
     return 0;
 }
