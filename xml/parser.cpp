@@ -14,11 +14,12 @@ using detail::FormatMsg;
 using detail::Msg;
 
 struct CXmlDocument::OpenStack {
+    // 8 bytes per open element: its name starts one past its '<', and until it closes its
+    // record's length field holds its last child (the first child's previous link is set when it
+    // closes).
     struct Entry {
         Handle element;
-        int32_t nameStart;
         int32_t nameLength;
-        Handle lastChild;  // the first child's previous link is set when the element closes
     };
     std::vector<Entry> entries;
 };
@@ -89,7 +90,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
     // The last child of p; p's ring of previous links is completed at the end.
     Handle pLast = Rec(p).firstChild != 0 ? Rec(Rec(p).firstChild).prev : 0;
     auto lastChildOfCurrent = [&]() -> Handle& {
-        return stack.entries.empty() ? pLast : stack.entries.back().lastChild;
+        return stack.entries.empty() ? pLast : Rec(stack.entries.back().element).length;
     };
     auto closeRing = [&](Handle e, Handle last) {
         if (last != 0) Rec(Rec(e).firstChild).prev = last;
@@ -111,7 +112,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         // Complete start and end tags are read here, the same way NextToken reads them; anything
         // else (and any tag NextToken would reject) goes through NextToken.
         int32_t type = TOKEN_ERROR - 1;
-        int32_t tStart = pos, tLength = 0, tNameStart = 0, tNameLength = 0;
+        int32_t tStart = pos, tLength = 0, tNameLength = 0;
         uint32_t tFlags = 0;
         char16_t c1 = x[pos] == u'<' ? x[pos + 1] : 0;
         if (detail::Is(c1, detail::kNameStart)) {
@@ -126,7 +127,6 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (end >= 0 && end - pos + 1 <= MAX_START_TAG_LENGTH) {
                 tLength = end - pos + 1;
                 tFlags = detail::IsEmptyElementTag(x, nameEnd, end) ? TOKEN_EMPTY_ELEMENT : 0;
-                tNameStart = pos + 1;
                 tNameLength = nameEnd - (pos + 1);
                 s.position = end + 1;
                 type = NODE_ELEMENT;
@@ -138,7 +138,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
                 const auto& top = stack.entries.back();
                 int32_t candidate = pos + 2 + top.nameLength;
                 if (candidate < limit && detail::Is(x[candidate], detail::kNameEnd) &&
-                    detail::SameUnits(x + pos + 2, x + top.nameStart, top.nameLength))
+                    detail::SameUnits(x + pos + 2, x + Rec(top.element).start + 1, top.nameLength))
                     nameEnd = candidate;
             }
             if (nameEnd < 0) nameEnd = detail::ScanTagName(x, pos + 2, false);
@@ -158,7 +158,6 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             tStart = token.start;
             tLength = token.length;
             tFlags = token.flags;
-            tNameStart = token.nameStart;
             tNameLength = token.nameLength;
         }
         if (type == NODE_ELEMENT) {
@@ -187,7 +186,8 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (!(tFlags & TOKEN_EMPTY_ELEMENT)) {
                 ++depth;
                 cur = h;
-                stack.entries.push_back({h, tNameStart, tNameLength, 0});
+                r.length = 0;  // no last child yet
+                stack.entries.push_back({h, tNameLength});
             }
         } else if (type == TOKEN_END_TAG) {
             const char16_t* word = x + s.nameStart;
@@ -195,15 +195,15 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             if (wordLength < 0) wordLength = 0;
             int32_t found = -1;
             const auto& top =
-                stack.entries.empty() ? OpenStack::Entry{0, 0, -1, 0} : stack.entries.back();
+                stack.entries.empty() ? OpenStack::Entry{0, -1} : stack.entries.back();
             if (!ignoreCase && top.nameLength == wordLength &&
-                detail::SameUnits(word, x + top.nameStart, wordLength))
+                detail::SameUnits(word, x + Rec(top.element).start + 1, wordLength))
                 found = static_cast<int32_t>(stack.entries.size()) - 1;
             for (int32_t i = found < 0 ? static_cast<int32_t>(stack.entries.size()) - 1 : -1;
                  i >= 0; --i) {
                 const auto& open = stack.entries[static_cast<size_t>(i)];
-                if (detail::WordMatchesName(word, wordLength, x + open.nameStart, open.nameLength,
-                                            ignoreCase)) {
+                if (detail::WordMatchesName(word, wordLength, x + Rec(open.element).start + 1,
+                                            open.nameLength, ignoreCase)) {
                     found = i;
                     break;
                 }
@@ -217,15 +217,14 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
                 continue;
             }
             Handle e = stack.entries[static_cast<size_t>(found)].element;
+            int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
+            Handle last = inner > 0
+                              ? CloseUnended(x, stack, inner, p, tStart, s.nameStart, wordLength)
+                              : Rec(e).length;
             ElementRecord& r = Rec(e);
             r.length = tStart + tLength - r.start;
             r.SetEndTagLength(tLength);
-            int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
-            if (inner > 0) {
-                Handle tail = CloseUnended(x, stack, inner, p, tStart, s.nameStart, wordLength);
-                stack.entries.back().lastChild = tail;
-            }
-            closeRing(e, stack.entries.back().lastChild);
+            closeRing(e, last);
             cur = Rec(e).parent;
             --depth;
             stack.entries.pop_back();
@@ -254,7 +253,7 @@ Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t c
     Rec(p).flags |= ELEM_ILL_FORMED;
     const auto& innermost = stack.entries.back();
     if (result_.empty()) {
-        std::u16string_view innerName(x + innermost.nameStart,
+        std::u16string_view innerName(x + Rec(innermost.element).start + 1,
                                       static_cast<size_t>(innermost.nameLength));
         Handle e = innermost.element;
         if (endStart < 0)
