@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -33,6 +34,26 @@ struct DialogView {
     std::uint32_t style = 0;
     int cx = 0, cy = 0;  // dialog units
     std::vector<DialogControlView> controls;
+};
+
+// A running dialog as its user reaches it: what it shows, and the inputs a person gives it. Every
+// input answers false when the control does not exist or cannot take that input (wrong kind,
+// index out of range, the dialog has ended); an input the control ignores (a click on a greyed
+// item) answers true and changes nothing.
+class UserFacingDialog {
+public:
+    virtual DialogView View() const = 0;  // frame and every control in tab order, with states
+    virtual bool Open() const = 0;        // false once the dialog has ended
+
+    virtual bool Click(int id) = 0;                               // mouse click on a button
+    virtual bool ToggleItem(int id, int index) = 0;               // click on an item's check box
+    virtual bool KeyToggleItem(int id, int index) = 0;            // click item text, press Space
+    virtual bool SelectEntry(int id, int index) = 0;              // pick a combo box entry
+    virtual bool TypeText(int id, std::u16string_view text) = 0;  // replace a combo's edit text
+    virtual void PressEscape() = 0;
+
+protected:
+    ~UserFacingDialog() = default;
 };
 
 }  // namespace platform

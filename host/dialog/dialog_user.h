@@ -7,29 +7,15 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "platform/dialog_view.h"
 
 namespace probehost {
 
-class DialogUser {
+// The dialog, its state and inputs (platform::UserFacingDialog), and the host's thread.
+class DialogUser : public platform::UserFacingDialog {
 public:
     virtual ~DialogUser() = default;
-
-    // The dialog as it looks now: frame, every control in tab order, states.
-    virtual platform::DialogView View() = 0;
-    // False once the dialog has ended.
-    virtual bool Open() = 0;
-
-    // Inputs. False when the control is missing or cannot take the input (wrong kind, index out
-    // of range, dialog ended); an input the control ignores (a greyed item) answers true.
-    virtual bool Click(int id) = 0;                               // mouse click on a button
-    virtual bool ToggleItem(int id, int index) = 0;               // click on an item's check box
-    virtual bool KeyToggleItem(int id, int index) = 0;            // click item text, press Space
-    virtual bool SelectEntry(int id, int index) = 0;              // pick a combo box entry
-    virtual bool TypeText(int id, std::u16string_view text) = 0;  // replace a combo's edit text
-    virtual void PressEscape() = 0;
 
     // Runs `work` on the host's own thread as the host's message loop would while the dialog is
     // open (a timer, a posted message), and waits for it to finish.

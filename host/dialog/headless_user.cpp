@@ -12,8 +12,8 @@ class HeadlessUser final : public DialogUser {
 public:
     explicit HeadlessUser(platform::HeadlessDialog& dialog) : dialog_(dialog) {}
 
-    platform::DialogView View() override { return dialog_.View(); }
-    bool Open() override { return !dialog_.Ended(); }
+    platform::DialogView View() const override { return dialog_.View(); }
+    bool Open() const override { return dialog_.Open(); }
     bool Click(int id) override { return dialog_.Click(id); }
     bool ToggleItem(int id, int index) override { return dialog_.ToggleItem(id, index); }
     bool KeyToggleItem(int id, int index) override { return dialog_.KeyToggleItem(id, index); }

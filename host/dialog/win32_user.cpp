@@ -181,8 +181,8 @@ class Win32User final : public DialogUser {
 public:
     Win32User(HWND dialog, HostWindows& host) : dialog_(dialog), host_(host) {}
 
-    platform::DialogView View() override;
-    bool Open() override { return IsWindow(dialog_) && IsWindowVisible(dialog_); }
+    platform::DialogView View() const override;
+    bool Open() const override { return IsWindow(dialog_) && IsWindowVisible(dialog_); }
     bool Click(int id) override;
     bool ToggleItem(int id, int index) override;
     bool KeyToggleItem(int id, int index) override;
@@ -331,7 +331,7 @@ std::u16string Win32User::ItemText(HWND control, UINT lengthMessage, UINT textMe
                     : std::u16string(text.begin(), text.begin() + std::min<LRESULT>(got, length));
 }
 
-platform::DialogView Win32User::View() {
+platform::DialogView Win32User::View() const {
     platform::DialogView view;
     if (!IsWindow(dialog_)) return view;
     const Scale scale = ScaleOf();

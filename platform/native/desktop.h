@@ -8,29 +8,13 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "platform/dialog_view.h"
 
 namespace platform {
 
-// A running headless dialog, as its user reaches it. Every input answers false when the control
-// does not exist or cannot take that input (wrong kind, index out of range, the dialog has ended);
-// an input the control ignores (a click on a greyed item) answers true and changes nothing.
-class HeadlessDialog {
-public:
-    virtual DialogView View() const = 0;
-    virtual bool Ended() const = 0;
-    virtual bool Click(int id) = 0;                     // a mouse click on a button
-    virtual bool ToggleItem(int id, int index) = 0;     // a click on an item's check box
-    virtual bool KeyToggleItem(int id, int index) = 0;  // click the item's text, press Space
-    virtual bool SelectEntry(int id, int index) = 0;    // pick a combo box entry
-    virtual bool TypeText(int id, std::u16string_view text) = 0;  // replace a combo's edit text
-    virtual void PressEscape() = 0;
-
-protected:
-    ~HeadlessDialog() = default;
-};
+// A running headless dialog, as its user reaches it.
+using HeadlessDialog = UserFacingDialog;
 
 using DesktopUser = std::function<void(HeadlessDialog&)>;
 

@@ -41,7 +41,7 @@ struct Dialog::Impl final : platform::HeadlessDialog {
 
     // platform::HeadlessDialog: the user's side.
     platform::DialogView View() const override;
-    bool Ended() const override { return ended; }
+    bool Open() const override { return !ended; }
     bool Click(int id) override;
     bool ToggleItem(int id, int index) override;
     bool KeyToggleItem(int id, int index) override;
