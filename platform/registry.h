@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com.h"
 #include "platform/unique.h"
@@ -52,6 +53,26 @@ bool WriteRegistryString(HKEY root, std::u16string_view subkey, std::u16string_v
                          std::u16string_view value);
 // Removes a key with everything below it; false when there was none.
 bool DeleteRegistryKey(HKEY root, std::u16string_view subkey);
+
+// Whether the key exists (natively: it, or a key below it, was written).
+bool RegistryKeyExists(HKEY root, std::u16string_view subkey);
+
+// A key with its subkeys and values as they were, to be put back later: a test host undoes its
+// registry changes with it, so that trying the add-in leaves an installed registration alone.
+struct RegistryTree {
+    struct Value {
+        std::u16string key;  // path below the saved key; empty for the key itself
+        std::u16string name;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+    bool exists = false;
+    std::vector<std::u16string> keys;  // every key, parents before children ("" first)
+    std::vector<Value> values;
+};
+RegistryTree SaveRegistryTree(HKEY root, std::u16string_view subkey);
+// Removes the key with everything below it, then writes back the saved tree (if it existed).
+bool RestoreRegistryTree(HKEY root, std::u16string_view subkey, const RegistryTree& tree);
 
 // The registry form of an identifier: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper case.
 std::u16string GuidText(const GUID& guid);

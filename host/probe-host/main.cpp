@@ -38,7 +38,8 @@ exit status: 0 when the session ran and every check held, 1 when a check failed,
 load or script errors.
 
 script lines (words separated by blanks, "quoted text" with \" \\ \n \r \t \u{hex}, # comments;
-${TEMP} in a word is a temporary folder of the session's own):
+${TEMP} in a word is a temporary folder of the session's own; registry lines write
+HKEY_CLASSES_ROOT and are undone when the session ends):
   host:    instrument TYPE | system-string NAME VALUE | labels MODULE NAME... |
            offer System|System2 on|off | behaviour SERVICE|all accept|refuse|flag-1|fail|no-out-text |
            behaviour reset | saved-string KEY TEXT | saved-long KEY N | forget-saved |

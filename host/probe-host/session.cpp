@@ -164,7 +164,9 @@ Session::~Session() {
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(tempFolder_), ignored);
     }
-    if (registered_) platform::DeleteRegistryKey(HKEY_CLASSES_ROOT, comKey_);
+    // The registry as the session found it.
+    for (auto kept = registryKept_.rbegin(); kept != registryKept_.rend(); ++kept)
+        platform::RestoreRegistryTree(HKEY_CLASSES_ROOT, kept->first, kept->second);
     if (com_) {
 #ifdef _WIN32
         CoUninitialize();
@@ -194,7 +196,7 @@ bool Session::UseComActivation(const CLSID& classId, const std::string* register
     classId_ = classId;
     comKey_ = u"CLSID\\" + platform::GuidText(classId);
     if (registerPath) {
-        registered_ = true;
+        KeepRegistry(comKey_ + u"\\InprocServer32");
         if (!platform::WriteRegistryString(HKEY_CLASSES_ROOT, comKey_ + u"\\InprocServer32", u"",
                                            platform::Utf8ToUtf16(*registerPath))) {
             error = "cannot register " + *registerPath;
@@ -212,6 +214,19 @@ bool Session::UseComActivation(const CLSID& classId, const std::string* register
     error = "COM activation needs the Windows build";
     return false;
 #endif
+}
+
+void Session::KeepRegistry(std::u16string_view subkey) {
+    std::size_t end = 0;
+    do {
+        end = subkey.find(u'\\', end + 1);
+        const std::u16string_view path = subkey.substr(0, end);
+        if (end == std::u16string_view::npos ||
+            !platform::RegistryKeyExists(HKEY_CLASSES_ROOT, path)) {
+            registryKept_.emplace_back(path, platform::SaveRegistryTree(HKEY_CLASSES_ROOT, path));
+            return;
+        }
+    } while (true);
 }
 
 std::string Session::RegisteredServer() const {
@@ -369,10 +384,12 @@ void Session::DefineCommands() {
         1, 1, [this, number](const Words& w) { return number(w[1], host_.nextMenuHandle); }};
     commands_["registry"] = {
         2, 2, [this](const Words& w) {
+            KeepRegistry(w[1]);
             if (platform::WriteRegistryString(HKEY_CLASSES_ROOT, w[1], u"", w[2])) return true;
             return Fail("cannot write the registry");
         }};
-    commands_["registry-delete"] = {1, 1, [](const Words& w) {
+    commands_["registry-delete"] = {1, 1, [this](const Words& w) {
+                                        KeepRegistry(w[1]);
                                         platform::DeleteRegistryKey(HKEY_CLASSES_ROOT, w[1]);
                                         return true;
                                     }};

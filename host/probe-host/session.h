@@ -7,12 +7,15 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/probe-host/dialog_script.h"
 #include "host/probe-host/script.h"
 #include "host/recording_host.h"
 #include "platform/library.h"
+#include "platform/registry.h"
 #include "platform/unique.h"
 
 namespace probehost {
@@ -64,9 +67,13 @@ private:
     RecordingHost host_;
     platform::Library library_;
     CLSID classId_{};
+    // Puts back, at the end of the session, what a change of `subkey` is about to replace: the
+    // highest key of its path that does not exist yet, or else the key itself.
+    void KeepRegistry(std::u16string_view subkey);
+
     bool com_ = false;
-    bool registered_ = false;  // the session wrote the class key and removes it
     std::u16string comKey_;
+    std::vector<std::pair<std::u16string, platform::RegistryTree>> registryKept_;
     platform::com_ptr<IcvProbeAddIn> connection_;
     std::map<std::string, Command> commands_;
     std::string error_;

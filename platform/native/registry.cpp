@@ -102,6 +102,58 @@ bool WriteRegistryString(HKEY root, std::u16string_view subkey, std::u16string_v
     return true;
 }
 
+bool RegistryKeyExists(HKEY root, std::u16string_view subkey) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const std::u16string path = FullPath(root, subkey);
+    for (auto it = registry.keys.lower_bound(path);
+         it != registry.keys.end() && it->first.rfind(path, 0) == 0; ++it) {
+        if (it->first == path || it->first[path.size()] == u'\\') return true;
+    }
+    return false;
+}
+
+RegistryTree SaveRegistryTree(HKEY root, std::u16string_view subkey) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const std::u16string path = FullPath(root, subkey);
+    RegistryTree tree;
+    // Sorted paths: a key comes before the keys below it.
+    for (const auto& [full, key] : registry.keys) {
+        std::u16string relative;
+        if (full != path) {
+            if (full.rfind(path + u"\\", 0) != 0) continue;
+            relative = full.substr(path.size() + 1);
+        }
+        tree.exists = true;
+        tree.keys.push_back(relative);
+        for (const auto& [name, text] : key.values) {
+            const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+            tree.values.push_back(
+                {relative, name, REG_SZ, std::vector<BYTE>(bytes, bytes + (text.size() + 1) * 2)});
+        }
+    }
+    return tree;
+}
+
+bool RestoreRegistryTree(HKEY root, std::u16string_view subkey, const RegistryTree& tree) {
+    DeleteRegistryKey(root, subkey);
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const std::u16string path = FullPath(root, subkey);
+    for (const std::u16string& relative : tree.keys)
+        registry.keys[relative.empty() ? path : path + u"\\" + relative];
+    for (const RegistryTree::Value& value : tree.values) {
+        std::u16string text(value.data.size() / 2, u'\0');
+        std::memcpy(text.data(), value.data.data(), text.size() * 2);
+        while (!text.empty() && text.back() == u'\0')
+            text.pop_back();
+        registry.keys[value.key.empty() ? path : path + u"\\" + value.key].values[value.name] =
+            text;
+    }
+    return true;
+}
+
 bool DeleteRegistryKey(HKEY root, std::u16string_view subkey) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);

@@ -44,4 +44,35 @@ TEST_F(Registry, ReadsDefaultAndNamedValuesUpToTheLimit) {
         platform::ReadRegistryString(HKEY_CURRENT_USER, key + u"\\HelpFileName", u"", 260));
 }
 
+TEST_F(Registry, SavedTreeIsPutBackAfterChangesAndRemovals) {
+    const std::u16string key = u"Software\\VantrelTest\\Saved";
+    const HKEY root = HKEY_CURRENT_USER;
+    EXPECT_FALSE(platform::RegistryKeyExists(root, key));
+    const platform::RegistryTree absent = platform::SaveRegistryTree(root, key);
+    EXPECT_FALSE(absent.exists);
+
+    ASSERT_TRUE(platform::WriteRegistryString(root, key, u"", u"base"));
+    ASSERT_TRUE(platform::WriteRegistryString(root, key + u"\\Inner", u"", u"inner"));
+    ASSERT_TRUE(platform::WriteRegistryString(root, key + u"\\Inner", u"Model", u"Apartment"));
+    EXPECT_TRUE(platform::RegistryKeyExists(root, u"Software\\VantrelTest"));
+    const platform::RegistryTree saved = platform::SaveRegistryTree(root, key);
+    EXPECT_TRUE(saved.exists);
+    EXPECT_EQ(saved.keys.size(), 2u);
+    EXPECT_EQ(saved.values.size(), 3u);
+
+    // A session changes a value, adds a key and removes another; the saved tree comes back whole.
+    ASSERT_TRUE(platform::WriteRegistryString(root, key, u"", u"changed"));
+    ASSERT_TRUE(platform::WriteRegistryString(root, key + u"\\Added", u"", u"x"));
+    ASSERT_TRUE(platform::DeleteRegistryKey(root, key + u"\\Inner"));
+    EXPECT_TRUE(platform::RestoreRegistryTree(root, key, saved));
+    EXPECT_EQ(platform::ReadRegistryString(root, key, u"", 260), u"base");
+    EXPECT_EQ(platform::ReadRegistryString(root, key + u"\\Inner", u"", 260), u"inner");
+    EXPECT_EQ(platform::ReadRegistryString(root, key + u"\\Inner", u"Model", 260), u"Apartment");
+    EXPECT_FALSE(platform::RegistryKeyExists(root, key + u"\\Added"));
+
+    // A key that did not exist is removed again.
+    EXPECT_TRUE(platform::RestoreRegistryTree(root, key, absent));
+    EXPECT_FALSE(platform::RegistryKeyExists(root, key));
+}
+
 }  // namespace
