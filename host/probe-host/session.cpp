@@ -216,17 +216,21 @@ bool Session::UseComActivation(const CLSID& classId, const std::string* register
 #endif
 }
 
+// A key below HKEY_CLASSES_ROOT, not the root itself (which a deletion would empty).
+bool Session::NamesKey(std::u16string_view subkey) {
+    return subkey.find_first_not_of(u'\\') != std::u16string_view::npos;
+}
+
 void Session::KeepRegistry(std::u16string_view subkey) {
-    std::size_t end = 0;
-    do {
-        end = subkey.find(u'\\', end + 1);
+    // The first key of the path that does not exist yet holds everything the change creates.
+    for (std::size_t end = subkey.find(u'\\', 1);; end = subkey.find(u'\\', end + 1)) {
         const std::u16string_view path = subkey.substr(0, end);
         if (end == std::u16string_view::npos ||
             !platform::RegistryKeyExists(HKEY_CLASSES_ROOT, path)) {
             registryKept_.emplace_back(path, platform::SaveRegistryTree(HKEY_CLASSES_ROOT, path));
             return;
         }
-    } while (true);
+    }
 }
 
 std::string Session::RegisteredServer() const {
@@ -384,11 +388,14 @@ void Session::DefineCommands() {
         1, 1, [this, number](const Words& w) { return number(w[1], host_.nextMenuHandle); }};
     commands_["registry"] = {
         2, 2, [this](const Words& w) {
+            if (!NamesKey(w[1])) return Fail("registry: no key named");
             KeepRegistry(w[1]);
             if (platform::WriteRegistryString(HKEY_CLASSES_ROOT, w[1], u"", w[2])) return true;
             return Fail("cannot write the registry");
         }};
     commands_["registry-delete"] = {1, 1, [this](const Words& w) {
+                                        if (!NamesKey(w[1]))
+                                            return Fail("registry-delete: no key named");
                                         KeepRegistry(w[1]);
                                         platform::DeleteRegistryKey(HKEY_CLASSES_ROOT, w[1]);
                                         return true;

@@ -70,6 +70,7 @@ private:
     // Puts back, at the end of the session, what a change of `subkey` is about to replace: the
     // highest key of its path that does not exist yet, or else the key itself.
     void KeepRegistry(std::u16string_view subkey);
+    static bool NamesKey(std::u16string_view subkey);
 
     bool com_ = false;
     std::u16string comKey_;
