@@ -61,12 +61,11 @@ int32_t Utf8Length(int32_t cp) {
     return 4;
 }
 
-}  // namespace
-
-int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count) {
-    const uint8_t* p = bytes;
-    const uint8_t* end = bytes + (count > 0 ? count : 0);
-    int32_t units = 0;
+// Decodes [*p, end) into destination (null: counts only), adding to `units`. Stops at a zero byte
+// (true: the text ended there) or, unless `last`, before a sequence that the end cuts off, which
+// the next piece of the input completes; *p is left where decoding stopped.
+bool DecodeUtf8Run(char16_t* destination, const uint8_t*& p, const uint8_t* end, bool last,
+                   int32_t& units) {
     while (p < end) {
         // Plain ASCII runs are the common case: eight bytes at a time while none is 0 or above
         // 0x7F.
@@ -89,8 +88,9 @@ int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count) 
         }
         int32_t used;
         int32_t cp = DecodeUtf8(p, end, used);
-        if (cp == 0) break;     // a zero byte ends the text
-        if (cp < 0) cp = u'?';  // invalid or cut off by the end of the input
+        if (cp == 0) return true;      // a zero byte ends the text
+        if (cp == -2 && !last) break;  // the next piece holds the rest
+        if (cp < 0) cp = u'?';         // invalid or cut off by the end of the input
         if (cp > 0xFFFF) {
             if (destination != nullptr) {
                 destination[units] =
@@ -104,9 +104,27 @@ int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count) 
         }
         p += used;
     }
+    return false;
+}
+
+}  // namespace
+
+int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count) {
+    const uint8_t* p = bytes;
+    int32_t units = 0;
+    DecodeUtf8Run(destination, p, bytes + (count > 0 ? count : 0), true, units);
     if (destination == nullptr) return units;
     destination[units] = 0;
     return static_cast<int32_t>(p - bytes);
+}
+
+int32_t Utf8PieceToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count, bool last,
+                         int32_t& consumed, bool& ended) {
+    const uint8_t* p = bytes;
+    int32_t units = 0;
+    ended = DecodeUtf8Run(destination, p, bytes + (count > 0 ? count : 0), last, units);
+    consumed = static_cast<int32_t>(p - bytes);
+    return units;
 }
 
 int32_t Utf16ToUtf8(uint8_t* destination, const char16_t* text, int32_t length, int32_t capacity) {
@@ -147,10 +165,10 @@ int32_t Utf16ToUtf8(uint8_t* destination, const char16_t* text, int32_t length, 
 std::u16string Utf8ToU16(const std::string& bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     int32_t count = static_cast<int32_t>(bytes.size());
-    std::u16string text(static_cast<size_t>(Utf8ToUtf16(nullptr, data, count)), u'\0');
-    std::u16string buffer(text.size() + 1, u'\0');
+    const auto units = static_cast<size_t>(Utf8ToUtf16(nullptr, data, count));
+    std::u16string buffer(units + 1, u'\0');
     Utf8ToUtf16(buffer.data(), data, count);
-    buffer.resize(text.size());
+    buffer.resize(units);
     return buffer;
 }
 

@@ -1,4 +1,5 @@
 // Whole-file reading and writing with byte-order-mark detection, and the load/save summaries.
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,31 @@ std::FILE* OpenFile(const char16_t* path, bool write) {
     std::u16string name(path);
     return std::fopen(U16ToUtf8(name).c_str(), write ? "wb" : "rb");
 #endif
+}
+
+// Decodes `size` bytes of UTF-8 from the file into text, a piece at a time: the file's bytes are
+// never held whole beside the text. A zero byte ends the text, as in Utf8ToUtf16.
+bool ReadUtf8(std::FILE* file, size_t size, std::u16string& text, int32_t& units) {
+    constexpr size_t kPiece = 1 << 16;
+    std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece + 4]);
+    text.resize(size);  // a byte gives at most one unit
+    units = 0;
+    size_t carried = 0;  // bytes of a sequence the last piece cut off
+    for (size_t left = size; left > 0;) {
+        const size_t take = left < kPiece ? left : kPiece;
+        if (std::fread(piece.get() + carried, 1, take, file) != take) return false;
+        left -= take;
+        const auto count = static_cast<int32_t>(carried + take);
+        int32_t consumed;
+        bool ended;
+        units +=
+            Utf8PieceToUtf16(text.data() + units, piece.get(), count, left == 0, consumed, ended);
+        if (ended) break;
+        carried = static_cast<size_t>(count - consumed);
+        std::memmove(piece.get(), piece.get() + consumed, carried);
+    }
+    text.resize(static_cast<size_t>(units));
+    return true;
 }
 
 // Closes the file; false (errno set) when buffered data could not be written.
@@ -94,12 +120,18 @@ bool ReadTextFile(const char16_t* path, std::u16string& text, std::u16string* su
         prefix = kUtf16Prefix;
         if (std::fseek(file.get(), 2, SEEK_SET) != 0) return fail();
         size_t units = static_cast<size_t>(size - 2) / 2;
-        std::vector<unsigned char> bytes(units * 2);
-        if (units > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-            return fail();
         result.resize(units);
-        for (size_t i = 0; i < units; ++i)
-            result[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's units are the text's: read them in place.
+            if (units > 0 && std::fread(result.data(), 2, units, file.get()) != units)
+                return fail();
+        } else {
+            std::vector<unsigned char> bytes(units * 2);
+            if (units > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+                return fail();
+            for (size_t i = 0; i < units; ++i)
+                result[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        }
         message = FormatMsg(Msg::kWideChars, {prefix, static_cast<int32_t>(units)});
     } else {
         long dataLength = size;
@@ -112,16 +144,8 @@ bool ReadTextFile(const char16_t* path, std::u16string& text, std::u16string* su
             if (std::fseek(file.get(), 0, SEEK_SET) != 0) return fail();
         }
         int32_t units = 0;
-        if (dataLength > 0) {
-            size_t n = static_cast<size_t>(dataLength);
-            std::unique_ptr<uint8_t[]> bytes(new uint8_t[n]);
-            if (std::fread(bytes.get(), 1, n, file.get()) != n) return fail();
-            int32_t count = static_cast<int32_t>(dataLength);
-            units = Utf8ToUtf16(nullptr, bytes.get(), count);
-            result.resize(static_cast<size_t>(units) + 1);
-            Utf8ToUtf16(result.data(), bytes.get(), count);
-            result.resize(static_cast<size_t>(units));
-        }
+        if (dataLength > 0 && !ReadUtf8(file.get(), static_cast<size_t>(dataLength), result, units))
+            return fail();
         message = FormatMsg(Msg::kBytesToWide, {prefix, static_cast<int32_t>(dataLength), units});
     }
     text = std::move(result);

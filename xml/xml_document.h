@@ -117,6 +117,11 @@ int32_t NextToken(TagScanner& scanner, NodeToken& token);
 // Encodings (encoding.cpp). Invalid sequences become '?'.
 // Null destination: number of UTF-16 units; else decodes and returns the bytes consumed.
 int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count);
+// One piece of a longer UTF-8 input: decodes what it can into destination (room for `count`
+// units), leaving a sequence the piece's end cuts off for the next piece unless `last`. Answers
+// the units written; `consumed` the bytes used, `ended` whether a zero byte ended the text.
+int32_t Utf8PieceToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count, bool last,
+                         int32_t& consumed, bool& ended);
 // Null destination: number of bytes; else encodes at most capacity bytes, returns bytes written.
 int32_t Utf16ToUtf8(uint8_t* destination, const char16_t* text, int32_t length, int32_t capacity);
 std::u16string Utf8ToU16(const std::string& bytes);

@@ -86,6 +86,28 @@ TEST_F(FileIo, SummariesOfOddFiles) {
     }
 }
 
+TEST_F(FileIo, Utf8SequencesAcrossReadPiecesDecodeAsWhole) {
+    // Files are decoded 64 KiB at a time: sequences cut by a piece's end, valid or not, must
+    // decode as the whole text does.
+    const std::string tails[] = {"\xC3\xA9", "\xE2\x82\xAC",  "\xF0\x9F\x98\x80",
+                                 "\xE2\x82", "\xF0\x9F\x98x", "\x80\x80",
+                                 "\xC3"};
+    for (const std::string& tail : tails) {
+        for (size_t before = (1 << 16) - 4; before <= (1 << 16); ++before) {
+            const std::string bytes = "<r>" + std::string(before - 3, 'a') + tail + "</r>";
+            Write("piece.xml", bytes);
+            CXmlDocument doc;
+            doc.LoadFile(PathOf("piece.xml").c_str());
+            ASSERT_EQ(doc.GetDocumentText(), Utf8ToU16(bytes)) << before << " " << tail.size();
+        }
+    }
+    // A file ending inside a sequence: the cut-off bytes become one '?'.
+    Write("cut.xml", "<r/>\xF0\x9F");
+    CXmlDocument doc;
+    doc.LoadFile(PathOf("cut.xml").c_str());
+    EXPECT_EQ(doc.GetDocumentText(), u"<r/>?");
+}
+
 TEST_F(FileIo, SaveSummaryCountsUnitsAndBytes) {
     CXmlDocument doc(u"\u00E9");
     std::u16string path = PathOf("e.txt");
