@@ -301,7 +301,9 @@ std::u16string CXmlDocument::GetName() const {
     if (nodeLength_ != 0) {
         TagScanner s;
         s.text = text_.c_str();
-        s.position = nodeOffset_ + 2;
+        // Past "<?", "</" or "<!"; a declaration written from shorter data may not have them, and
+        // the scan must not start beyond the node (at the end of the text: beyond the text).
+        s.position = nodeOffset_ + std::min<int32_t>(2, nodeLength_);
         switch (nodeType_) {
             case NODE_TEXT:
             case NODE_WHITESPACE:

@@ -197,7 +197,9 @@ bool Apply(CXmlAccess& access, fuzz::Reader& in) {
         case 32: {
             const int32_t type = static_cast<int32_t>(in.U32() & 0x80FF);
             Text data = TakeText(in, 400);
-            doc.AddNode(type, data.get(), TakeFlags(in));
+            const uint32_t flags = TakeFlags(in);
+            if (std::getenv("FUZZ_TRACE")) std::fprintf(stderr, "AddNode %d %x\n", type, flags);
+            doc.AddNode(type, data.get(), flags);
             break;
         }
         case 33: {

@@ -115,6 +115,14 @@ TEST(WriterLayout, NodesAndMarkup) {
          true, u"<r><a/>1&lt;2</r>"},
         {"CDATA holding its terminator", u"<r/>",
          [](CXmlDocument& d) { return Root(d) && d.AddNode(NODE_CDATA, u"]]>"); }, false, u"<r/>"},
+        {"one-unit declaration at the end: its name reads nothing beyond it", u"<root/>",
+         [](CXmlDocument& d) {
+             if (!d.FindElement(nullptr) || !d.AddNode(NODE_DOCTYPE, u"x", WRITE_NO_BREAKS))
+                 return false;
+             const CXmlDocument copy(d);  // its text's buffer ends right after the terminator
+             return copy.GetName().empty();
+         },
+         true, u"<root/>x"},
         {"unknown node type", u"<r/>",
          [](CXmlDocument& d) { return Root(d) && d.AddNode(0x400, u"x"); }, false, u"<r/>"},
         {"markup fragment as a child", u"<r/>",
