@@ -43,6 +43,9 @@ static Handle NextInDocumentOrder(const CXmlDocument& doc, Handle h) {
 
 Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_t* path) const {
     if (!IsLive(parent) || !IsLive(after)) return 0;
+    // Any element: the next sibling, the walk's common step.
+    if (path == nullptr || path[0] == 0)
+        return after != 0 ? Rec(after).next : Rec(parent).firstChild;
     const char16_t* x = text_.c_str();
     bool descendant = false;
     Handle cand;

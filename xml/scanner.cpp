@@ -59,7 +59,15 @@ struct AttrWord {
     char16_t first = 0;
 };
 
-AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32_t& skipCount) {
+#if defined(__GNUC__)
+#define XML_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define XML_HOT_INLINE inline
+#endif
+
+// Inlined into FindAttribute's loop, which calls it once per word.
+XML_HOT_INLINE AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart,
+                                     int32_t& skipCount) {
     AttrWord word;
     const char16_t* x = s.text;
     skipStart = s.position;
@@ -99,12 +107,6 @@ AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32
 }
 
 }  // namespace
-
-bool SkipWhitespace(const char16_t* text, int32_t& offset) {
-    while (IsSpace(text[offset]))
-        ++offset;
-    return text[offset] != 0;
-}
 
 bool NextWord(TagScanner& s) {
     const char16_t* x = s.text;
@@ -168,9 +170,12 @@ std::u16string Unescape(const char16_t* text, int32_t length) {
         while (text[length] != 0)
             ++length;
     }
-    out.reserve(static_cast<size_t>(length));
     const char16_t* end = text + length;
-    const char16_t* p = text;
+    const char16_t* p = std::char_traits<char16_t>::find(text, static_cast<size_t>(length), u'&');
+    // Nothing to decode: one copy.
+    if (p == nullptr) return std::u16string(text, static_cast<size_t>(length));
+    out.reserve(static_cast<size_t>(length));
+    out.append(text, p);
     while (p < end) {
         const char16_t* run = p;
         while (p < end && *p != u'&')
@@ -238,6 +243,11 @@ bool FindAttribute(TagScanner& s, const char16_t* name, int32_t index) {
     AttrWord tag = ReadAttrWord(s, false, skipStart, skipCount);
     if (!tag.found) return false;
 
+    // Case-sensitive names compare by length and memcmp; the length is taken once.
+    const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
+    const int32_t nameLength = name != nullptr && !ignoreCase
+                                   ? static_cast<int32_t>(std::char_traits<char16_t>::length(name))
+                                   : -1;
     int32_t count = 0;
     bool matched = false;  // by name: the attribute was found, its value may follow
     bool afterEquals = false;
@@ -275,7 +285,8 @@ bool FindAttribute(TagScanner& s, const char16_t* name, int32_t index) {
         }
         if (word.quoted) continue;
         if (name != nullptr) {
-            if (NameMatches(s, name)) {
+            if (detail::WordMatchesName(s.text + s.nameStart, s.nameEnd - s.nameStart + 1, name,
+                                        nameLength, ignoreCase)) {
                 matched = true;
                 matchStart = s.nameStart;
                 matchEnd = s.nameEnd;
