@@ -7,6 +7,7 @@
 // Record references are not held across AllocRecord or BuildElements: growing the index may move
 // the last segment.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -80,8 +81,21 @@ void CXmlDocument::InsertText(int32_t offset, int32_t removeCount,
     text_.replace(static_cast<size_t>(offset), static_cast<size_t>(removeCount), added, u'\0');
     char16_t* to = text_.data() + offset;
     for (int32_t i = 0; i < count; ++i) {
-        std::char_traits<char16_t>::copy(to, pieces[i].data(), pieces[i].size());
-        to += pieces[i].size();
+        // Pieces are mostly a few units long: copied in 8-byte steps rather than by a call.
+        const char16_t* from = pieces[i].data();
+        size_t n = pieces[i].size();
+        if (n > 32) {
+            std::char_traits<char16_t>::copy(to, from, n);
+            to += n;
+            continue;
+        }
+        for (; n >= 4; n -= 4, to += 4, from += 4)
+            std::memcpy(to, from, 4 * sizeof(char16_t));
+        if (n >= 2) {
+            std::memcpy(to, from, 2 * sizeof(char16_t));
+            to += 2, from += 2, n -= 2;
+        }
+        if (n != 0) *to++ = *from;
     }
     flags_ |= DOC_MODIFIED;
 }
