@@ -271,7 +271,15 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
         q = p;
         while (!Is(x[q], detail::kAttrStop))
             ++q;
-        const bool matched = detail::WordMatchesName(x + p, q - p, name, nameLength, ignoreCase);
+        bool matched;
+        if (!ignoreCase && q - p == nameLength) {
+            // The usual case, compared here: the whole name, same length.
+            matched = true;
+            for (int32_t i = 0; i < nameLength && matched; ++i)
+                matched = x[p + i] == name[i];
+        } else {
+            matched = detail::WordMatchesName(x + p, q - p, name, nameLength, ignoreCase);
+        }
         const int32_t wordStart = p;
         p = q;
         SkipWhitespace(x, p);
