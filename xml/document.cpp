@@ -293,11 +293,6 @@ ElementRecord* CXmlDocument::Record(Handle h) {
     return &Rec(h);
 }
 
-bool CXmlDocument::IsLive(Handle h) const {
-    if (h == 0) return capacity_ > 0;
-    return h > 0 && h < used_ && h < capacity_ && Rec(h).flags != ELEM_DELETED;
-}
-
 bool CXmlDocument::CheckWellFormed() const {
     if (capacity_ == 0) return false;
     const ElementRecord& doc = Rec(0);
@@ -314,17 +309,6 @@ int32_t CXmlDocument::ElementCount() const {
 
 // --- Positions
 // ------------------------------------------------------------------------------------
-
-Handle CXmlDocument::SetPosition(Handle parent, Handle main, Handle child) {
-    // A handle that names no live record is stored as 0, so later reads stay in bounds.
-    parent_ = IsLive(parent) ? parent : 0;
-    main_ = IsLive(main) ? main : 0;
-    child_ = IsLive(child) ? child : 0;
-    nodeOffset_ = 0;
-    nodeLength_ = 0;
-    nodeType_ = main_ != 0 ? NODE_ELEMENT : 0;
-    return main_;
-}
 
 void CXmlDocument::ResetPosition() {
     parent_ = main_ = child_ = 0;

@@ -184,12 +184,16 @@ bool NodeText(std::u16string& out, int32_t type, std::u16string_view data) {
 bool IsWritableName(const char16_t* name, bool element) {
     if (name == nullptr || name[0] == 0) return false;
     if (element && !detail::Is(name[0], detail::kNameStart)) return false;
-    // Every refused character lies at or below ']'.
+    // Every refused character lies at or below ']': whitespace and <>/=&'"!? below 64 as bits of
+    // a mask, [\] above.
+    constexpr uint64_t kRefusedLow =
+        (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+        (uint64_t{1} << '\r') | (uint64_t{1} << '<') | (uint64_t{1} << '>') | (uint64_t{1} << '/') |
+        (uint64_t{1} << '=') | (uint64_t{1} << '&') | (uint64_t{1} << '\'') | (uint64_t{1} << '"') |
+        (uint64_t{1} << '!') | (uint64_t{1} << '?');
     for (const char16_t* p = name; *p != 0; ++p) {
         char16_t c = *p;
-        if (c <= u']' && (detail::IsSpace(c) || std::u16string_view(u"<>/=&'\"!?\\[]").find(c) !=
-                                                    std::u16string_view::npos))
-            return false;
+        if (c < 64 ? ((kRefusedLow >> c) & 1) != 0 : c >= u'[' && c <= u']') return false;
     }
     return true;
 }

@@ -22,16 +22,16 @@ constexpr const char16_t* kFormats[] = {
 }  // namespace
 
 void AppendDecimal(std::u16string& out, int64_t n) {
+    // Written backwards from the end of the buffer, then appended in one piece.
     char16_t digits[24];
-    int count = 0;
+    int first = 24;
     uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
     do {
-        digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        digits[--first] = static_cast<char16_t>(u'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (n < 0) out.push_back(u'-');
-    while (count > 0)
-        out.push_back(digits[--count]);
+    if (n < 0) digits[--first] = u'-';
+    out.append(digits + first, static_cast<size_t>(24 - first));
 }
 
 std::u16string FormatMsg(Msg msg, std::initializer_list<MsgArg> args) {

@@ -43,6 +43,9 @@ static Handle NextInDocumentOrder(const CXmlDocument& doc, Handle h) {
 
 Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_t* path) const {
     if (!IsLive(parent) || !IsLive(after)) return 0;
+    // Any element: the next sibling, the walk's common step.
+    if (path == nullptr || path[0] == 0)
+        return after != 0 ? Rec(after).next : Rec(parent).firstChild;
     const char16_t* x = text_.c_str();
     bool descendant = false;
     Handle cand;
@@ -192,7 +195,14 @@ bool CXmlDocument::FindChildElement(const char16_t* path) {
     if (capacity_ == 0) return false;
     if (main_ == 0) FindElement(nullptr);
     if (main_ == 0) return false;  // an empty level has no children to search
-    Handle h = FindElementAfter(main_, child_, path);
+    Handle h;
+    if (path == nullptr || path[0] == 0) {
+        // Any element: FindElementAfter's first step, taken here.
+        if (!IsLive(main_) || !IsLive(child_)) return false;
+        h = child_ != 0 ? Rec(child_).next : Rec(main_).firstChild;
+    } else {
+        h = FindElementAfter(main_, child_, path);
+    }
     if (h == 0) return false;
     Handle parent = Rec(h).parent;
     SetPosition(Rec(parent).parent, parent, h);

@@ -59,7 +59,15 @@ struct AttrWord {
     char16_t first = 0;
 };
 
-AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32_t& skipCount) {
+#if defined(__GNUC__)
+#define XML_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define XML_HOT_INLINE inline
+#endif
+
+// Inlined into FindAttribute's loop, which calls it once per word.
+XML_HOT_INLINE AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart,
+                                     int32_t& skipCount) {
     AttrWord word;
     const char16_t* x = s.text;
     skipStart = s.position;
@@ -100,12 +108,6 @@ AttrWord ReadAttrWord(TagScanner& s, bool afterEquals, int32_t& skipStart, int32
 
 }  // namespace
 
-bool SkipWhitespace(const char16_t* text, int32_t& offset) {
-    while (IsSpace(text[offset]))
-        ++offset;
-    return text[offset] != 0;
-}
-
 bool NextWord(TagScanner& s) {
     const char16_t* x = s.text;
     if (!SkipWhitespace(x, s.position)) {
@@ -138,9 +140,10 @@ namespace detail {
 bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* name,
                      int32_t nameLength, bool ignoreCase) {
     if (!ignoreCase && nameLength >= 0) {
-        if (wordLength > nameLength ||
-            std::memcmp(word, name, sizeof(char16_t) * static_cast<size_t>(wordLength)) != 0)
-            return false;
+        if (wordLength > nameLength) return false;
+        // Names are short: a loop beats a call to memcmp.
+        for (int32_t i = 0; i < wordLength; ++i)
+            if (word[i] != name[i]) return false;
         return wordLength == nameLength || IsPathDelimiter(name[wordLength]);
     }
     // nameLength < 0: the name is terminated by a 0.
@@ -168,9 +171,12 @@ std::u16string Unescape(const char16_t* text, int32_t length) {
         while (text[length] != 0)
             ++length;
     }
-    out.reserve(static_cast<size_t>(length));
     const char16_t* end = text + length;
-    const char16_t* p = text;
+    const char16_t* p = std::char_traits<char16_t>::find(text, static_cast<size_t>(length), u'&');
+    // Nothing to decode: one copy.
+    if (p == nullptr) return std::u16string(text, static_cast<size_t>(length));
+    out.reserve(static_cast<size_t>(length));
+    out.append(text, p);
     while (p < end) {
         const char16_t* run = p;
         while (p < end && *p != u'&')
@@ -232,12 +238,94 @@ std::u16string Unescape(const char16_t* text, int32_t length) {
     return out;
 }
 
+namespace {
+
+// The search by name over the common shape of a tag: a plain tag name, then name='value' pairs
+// (either quote, whitespace around '='), ending at '>', '/' or '?'. Returns false, leaving the
+// scanner alone, at anything else (a bare attribute, an unquoted value, an unterminated quote, a
+// quoted word where a name belongs); FindAttribute then takes the general way, which gives the
+// same result on the shapes handled here.
+bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength, bool ignoreCase,
+                         bool& found) {
+    const char16_t* x = s.text;
+    int32_t p = s.position;
+    SkipWhitespace(x, p);
+    int32_t q = p;
+    while (!Is(x[q], detail::kAttrStop) && x[q] != u'"' && x[q] != u'\'')
+        ++q;
+    if (q == p || x[q] == u'"' || x[q] == u'\'') return false;
+    for (;;) {
+        const int32_t skip = q;
+        p = q;
+        SkipWhitespace(x, p);
+        const char16_t c = x[p];
+        if (c == u'>' || c == u'/' || c == u'?') {
+            s.nameStart = p;
+            s.nameEnd = p;
+            s.flags &= ~SCAN_QUOTED;
+            s.position = skip;
+            found = false;
+            return true;
+        }
+        if (c == 0 || c == u'=' || c == u'"' || c == u'\'') return false;
+        q = p;
+        while (!Is(x[q], detail::kAttrStop))
+            ++q;
+        bool matched;
+        if (!ignoreCase && q - p == nameLength) {
+            // The usual case, compared here: the whole name, same length.
+            matched = true;
+            for (int32_t i = 0; i < nameLength && matched; ++i)
+                matched = x[p + i] == name[i];
+        } else {
+            matched = detail::WordMatchesName(x + p, q - p, name, nameLength, ignoreCase);
+        }
+        const int32_t wordStart = p;
+        p = q;
+        SkipWhitespace(x, p);
+        if (x[p] != u'=') return false;
+        ++p;
+        SkipWhitespace(x, p);
+        const char16_t quote = x[p];
+        if (quote != u'"' && quote != u'\'') return false;
+        q = p + 1;
+        while (x[q] != 0 && x[q] != quote)
+            ++q;
+        if (x[q] == 0) return false;
+        if (matched) {
+            s.nameStart = p + 1;
+            s.nameEnd = q - 1;
+            s.flags |= SCAN_QUOTED;
+            s.position = q + 1;
+            s.attributeStart = wordStart;
+            s.attributeSkip = skip;
+            found = true;
+            return true;
+        }
+        ++q;
+    }
+}
+
+}  // namespace
+
 bool FindAttribute(TagScanner& s, const char16_t* name, int32_t index) {
+    if (name != nullptr) {
+        const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
+        const int32_t nameLength =
+            ignoreCase ? -1 : static_cast<int32_t>(std::char_traits<char16_t>::length(name));
+        bool found = false;
+        if (FindQuotedAttribute(s, name, nameLength, ignoreCase, found)) return found;
+    }
     int32_t skipStart = 0;
     int32_t skipCount = 0;
     AttrWord tag = ReadAttrWord(s, false, skipStart, skipCount);
     if (!tag.found) return false;
 
+    // The name's length is taken once (case-sensitive compares use it).
+    const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
+    const int32_t nameLength = name != nullptr && !ignoreCase
+                                   ? static_cast<int32_t>(std::char_traits<char16_t>::length(name))
+                                   : -1;
     int32_t count = 0;
     bool matched = false;  // by name: the attribute was found, its value may follow
     bool afterEquals = false;
@@ -275,7 +363,8 @@ bool FindAttribute(TagScanner& s, const char16_t* name, int32_t index) {
         }
         if (word.quoted) continue;
         if (name != nullptr) {
-            if (NameMatches(s, name)) {
+            if (detail::WordMatchesName(s.text + s.nameStart, s.nameEnd - s.nameStart + 1, name,
+                                        nameLength, ignoreCase)) {
                 matched = true;
                 matchStart = s.nameStart;
                 matchEnd = s.nameEnd;

@@ -7,6 +7,9 @@
 // Record references are not held across AllocRecord or BuildElements: growing the index may move
 // the last segment.
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "xml/char_classes.h"
@@ -28,6 +31,16 @@ uint32_t LevelUnder(uint32_t parentFlags) {
     return level < ELEM_LEVEL_MASK ? level + 1 : ELEM_LEVEL_MASK;
 }
 
+// Whether Escape with WRITE_ESCAPE_QUOTES would change the text: it holds one of < & > ' ".
+bool NeedsEscape(std::u16string_view s) {
+    constexpr uint64_t kEscaped = (uint64_t{1} << '<') | (uint64_t{1} << '&') |
+                                  (uint64_t{1} << '>') | (uint64_t{1} << '\'') |
+                                  (uint64_t{1} << '"');
+    for (char16_t c : s)
+        if (c < 64 && ((kEscaped >> c) & 1) != 0) return true;
+    return false;
+}
+
 bool IsWhitespaceOnly(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return detail::IsSpace(c); });
 }
@@ -38,9 +51,52 @@ bool IsWhitespaceOnly(std::u16string_view s) {
 // -----------------------------------------------------------------------------------
 
 void CXmlDocument::InsertText(int32_t offset, int32_t removeCount, std::u16string_view text) {
-    size_t newLength = text_.size() - static_cast<size_t>(removeCount) + text.size();
+    InsertText(offset, removeCount, &text, 1);
+}
+
+void CXmlDocument::InsertText(int32_t offset, int32_t removeCount,
+                              const std::u16string_view* pieces, int32_t count) {
+    size_t added = 0;
+    for (int32_t i = 0; i < count; ++i)
+        added += pieces[i].size();
+    size_t newLength = text_.size() - static_cast<size_t>(removeCount) + added;
+    // A piece taken from the text itself (a caller's pointer into it) is copied first: the
+    // replacement below moves the text.
+    const std::less<const char16_t*> below;
+    const char16_t* begin = text_.data();
+    const char16_t* end = begin + text_.size();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!pieces[i].empty() && !below(pieces[i].data(), begin) && below(pieces[i].data(), end)) {
+            std::u16string joined;
+            joined.reserve(added);
+            for (int32_t k = 0; k < count; ++k)
+                joined.append(pieces[k]);
+            std::u16string_view whole = joined;
+            InsertText(offset, removeCount, &whole, 1);
+            return;
+        }
+    }
     if (text_.capacity() < newLength) text_.reserve(newLength + newLength / 2 + 128);
-    text_.replace(static_cast<size_t>(offset), static_cast<size_t>(removeCount), text);
+    // One move of the tail, then the pieces copied into the gap.
+    text_.replace(static_cast<size_t>(offset), static_cast<size_t>(removeCount), added, u'\0');
+    char16_t* to = text_.data() + offset;
+    for (int32_t i = 0; i < count; ++i) {
+        // Pieces are mostly a few units long: copied in 8-byte steps rather than by a call.
+        const char16_t* from = pieces[i].data();
+        size_t n = pieces[i].size();
+        if (n > 32) {
+            std::char_traits<char16_t>::copy(to, from, n);
+            to += n;
+            continue;
+        }
+        for (; n >= 4; n -= 4, to += 4, from += 4)
+            std::memcpy(to, from, 4 * sizeof(char16_t));
+        if (n >= 2) {
+            std::memcpy(to, from, 2 * sizeof(char16_t));
+            to += 2, from += 2, n -= 2;
+        }
+        if (n != 0) *to++ = *from;
+    }
     flags_ |= DOC_MODIFIED;
 }
 
@@ -131,19 +187,22 @@ int32_t CXmlDocument::InsertNew(Handle P, Handle& R, InsertRequest& N) {
             R = Rec(Rec(P).firstChild).prev;  // appended: after the last child
     }
     N.length = static_cast<int32_t>(N.text.size());
-    if (breaks) {
-        if (noEndTag || noContent) offset += 2;
-        N.text += u"\r\n";
-    }
+    const std::u16string_view lineBreak = breaks ? u"\r\n" : u"";
+    if (breaks && (noEndTag || noContent)) offset += 2;
 
+    // The inserted text: up to five pieces around the markup.
+    std::u16string_view pieces[5];
+    int32_t count = 0;
+    std::u16string name;
     int32_t removed = 0;
     int32_t at = offset;
     if (noEndTag) {
-        std::u16string s = breaks ? u">\r\n" : u">";
-        s += N.text;
-        s += u"</";
-        std::u16string name = GetTagName(P);
-        s += name;
+        name = GetTagName(P);
+        pieces[count++] = breaks ? u">\r\n" : u">";
+        pieces[count++] = N.text;
+        pieces[count++] = lineBreak;
+        pieces[count++] = u"</";
+        pieces[count++] = name;
         ElementRecord& p = Rec(P);
         if (unended) {
             at = pStart + pLength - 1;
@@ -154,15 +213,21 @@ int32_t CXmlDocument::InsertNew(Handle P, Handle& R, InsertRequest& N) {
             p.SetStartTagLength(pStartTag - 1);
         }
         p.SetEndTagLength(static_cast<int32_t>(name.size()) + 3);
-        N.text = std::move(s);
-    } else if (replace) {
-        at = pStart + pStartTag;
-        removed = pLength - pEndTag - pStartTag;
-    } else if (noContent) {
-        if (breaks) N.text.insert(0, u"\r\n");
-        at = pStart + pStartTag;
+    } else {
+        if (replace) {
+            at = pStart + pStartTag;
+            removed = pLength - pEndTag - pStartTag;
+        } else if (noContent) {
+            pieces[count++] = lineBreak;
+            at = pStart + pStartTag;
+        }
+        pieces[count++] = N.text;
+        pieces[count++] = lineBreak;
     }
-    InsertText(at, removed, N.text);
+    N.inserted = 0;
+    for (int32_t i = 0; i < count; ++i)
+        N.inserted += static_cast<int32_t>(pieces[i].size());
+    InsertText(at, removed, pieces, count);
     N.offset = offset;
     return removed;
 }
@@ -270,24 +335,33 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     int32_t length, startTag, endTag = 0;
     req.nodeType = NODE_ELEMENT;
     req.flags = flags;
+    // The markup is built on the stack unless the name is long.
+    char16_t shortMarkup[96];
+    std::u16string markup;
     if (hasValue) {
         std::u16string v = (flags & WRITE_CDATA) ? WrapCdata(value) : Escape(value, flags);
         if (n + 3 > MAX_END_TAG_LENGTH) return false;
-        req.text.reserve(v.size() + 2 * n + 7);
-        req.text.append(u"<").append(name).append(u">").append(v).append(u"</").append(name).append(
+        markup.reserve(v.size() + 2 * n + 7);
+        markup.append(u"<").append(name).append(u">").append(v).append(u"</").append(name).append(
             u">");
+        req.text = markup;
         length = static_cast<int32_t>(v.size()) + 2 * n + 5;
         startTag = n + 2;
         endTag = n + 3;
     } else {
-        req.text.append(u"<").append(name);
-        if (flags & WRITE_NO_END_TAG)
-            req.text.append(u">");
-        else if (flags & WRITE_SPACED_EMPTY)
-            req.text.append(u" />");
-        else
-            req.text.append(u"/>");
-        length = startTag = static_cast<int32_t>(req.text.size());
+        const std::u16string_view close = (flags & WRITE_NO_END_TAG)     ? u">"
+                                          : (flags & WRITE_SPACED_EMPTY) ? u" />"
+                                                                         : u"/>";
+        length = startTag = n + 1 + static_cast<int32_t>(close.size());
+        char16_t* to = shortMarkup;
+        if (length > static_cast<int32_t>(std::size(shortMarkup))) {
+            markup.resize(static_cast<size_t>(length));
+            to = markup.data();
+        }
+        to[0] = u'<';
+        std::char_traits<char16_t>::copy(to + 1, name, static_cast<size_t>(n));
+        std::char_traits<char16_t>::copy(to + 1 + n, close.data(), close.size());
+        req.text = std::u16string_view(to, static_cast<size_t>(length));
     }
     if (startTag > MAX_START_TAG_LENGTH) return false;
 
@@ -302,7 +376,7 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     r.firstChild = 0;
     r.flags = (flags & WRITE_NO_END_TAG) ? ELEM_UNENDED : 0;
     LinkElement(P, R, h);
-    ShiftAfter(h, static_cast<int32_t>(req.text.size()) - removed, false);
+    ShiftAfter(h, req.inserted - removed, false);
     if (flags & WRITE_CHILD)
         SetPosition(parent_, main_, h);
     else
@@ -320,11 +394,13 @@ bool CXmlDocument::AddNode(int32_t nodeType, const char16_t* data, uint32_t flag
     if (!(nodeType & 0x70)) flags |= WRITE_NO_BREAKS;
     std::u16string_view d = data != nullptr ? std::u16string_view(data) : std::u16string_view();
     InsertRequest req;
+    std::u16string markup;
     // An unknown type would insert nothing and leave an empty current node.
-    if (!NodeText(req.text, nodeType, d) || req.text.empty()) return false;
-    if (nodeType == NODE_ELEMENT && (!IsWritableName(data, true) ||
-                                     static_cast<int32_t>(req.text.size()) > MAX_START_TAG_LENGTH))
+    if (!NodeText(markup, nodeType, d) || markup.empty()) return false;
+    if (nodeType == NODE_ELEMENT &&
+        (!IsWritableName(data, true) || static_cast<int32_t>(markup.size()) > MAX_START_TAG_LENGTH))
         return false;
+    req.text = markup;
     Handle P = parent_, R = main_;
     if (!CanCloseTag(P)) return false;
     req.nodeType = nodeType;
@@ -333,7 +409,7 @@ bool CXmlDocument::AddNode(int32_t nodeType, const char16_t* data, uint32_t flag
     req.length = nodeLength_;
     Handle h = nodeType == NODE_ELEMENT ? AllocRecord() : 0;
     int32_t removed = InsertNew(P, R, req);
-    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    int32_t delta = req.inserted - removed;
     if (h != 0) {
         ElementRecord& r = Rec(h);
         r.start = req.offset;
@@ -382,14 +458,15 @@ bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
     req.flags = flags;
     if (e != 0 && !illFormed) {
         pieceStart = Rec(e).start;
-        req.text = frag.substr(static_cast<size_t>(pieceStart),
-                               static_cast<size_t>(Rec(g).start + Rec(g).length - pieceStart));
+        req.text = std::u16string_view(frag).substr(
+            static_cast<size_t>(pieceStart),
+            static_cast<size_t>(Rec(g).start + Rec(g).length - pieceStart));
     } else {
         req.text = frag;
         req.flags |= WRITE_NO_BREAKS;
     }
     int32_t removed = InsertNew(P, R, req);
-    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    int32_t delta = req.inserted - removed;
     if (e != 0) {
         // From fragment offsets to document offsets; the walk stops at the holder.
         int32_t move = req.offset - pieceStart;
@@ -439,7 +516,7 @@ bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
     req.text = frag;
     Handle R = 0;
     int32_t removed = InsertNew(m, R, req);
-    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    int32_t delta = req.inserted - removed;
     if (Handle e = Rec(t).firstChild; e != 0) {
         Rec(e).start += req.offset;
         ShiftAfter(e, req.offset, false);
@@ -472,16 +549,24 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
     if (!AttributeScanner(h, s)) return false;
     const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
     const int32_t last = LastTagUnit(h, pi);
-    const std::u16string escaped = Escape(value != nullptr ? value : u"", WRITE_ESCAPE_QUOTES);
-    std::u16string text;
-    text.reserve(escaped.size() + std::char_traits<char16_t>::length(name) + 4);
+    // A value without < & > ' " is written as it is.
+    const std::u16string_view raw = value != nullptr ? value : u"";
+    std::u16string escapedCopy;
+    std::u16string_view escaped = raw;
+    if (NeedsEscape(raw)) {
+        escapedCopy = Escape(raw, WRITE_ESCAPE_QUOTES);
+        escaped = escapedCopy;
+    }
     int32_t at, removed;
     const bool found = FindAttribute(s, name, -1);
-    if (!found) text.append(u" ").append(name);
-    if (!found || s.nameStart == s.attributeStart) text.append(u"=");
-    text.append(u"'").append(escaped).append(u"'");
+    const bool bare = found && s.nameStart == s.attributeStart;
+    const std::u16string_view pieces[] = {found ? u"" : u" ", found ? std::u16string_view() : name,
+                                          !found || bare ? u"='" : u"'", escaped, u"'"};
+    int32_t added = 0;
+    for (const auto& piece : pieces)
+        added += static_cast<int32_t>(piece.size());
     if (found) {
-        if (s.nameStart == s.attributeStart) {
+        if (bare) {
             // A bare attribute: its value follows the name.
             at = s.nameEnd + 1;
             removed = 0;
@@ -499,9 +584,9 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
         removed = 0;
     }
     if (at + removed > last) return false;
-    int32_t delta = static_cast<int32_t>(text.size()) - removed;
+    int32_t delta = added - removed;
     if (!pi && Rec(h).StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
-    InsertText(at, removed, text);
+    InsertText(at, removed, pieces, static_cast<int32_t>(std::size(pieces)));
     if (pi) {
         ShiftAfterNode(parent_, main_, delta);
         nodeLength_ += delta;
@@ -567,10 +652,11 @@ bool CXmlDocument::SetElementText(Handle h, const char16_t* value, uint32_t flag
     if (h == 0 || !IsLive(h) || Rec(h).firstChild != 0 || !CanCloseTag(h)) return false;
     InsertRequest req;
     req.flags = WRITE_REPLACE_CONTENT | WRITE_NO_BREAKS;
-    req.text = (flags & WRITE_CDATA) ? WrapCdata(v) : Escape(v, flags);
+    const std::u16string markup = (flags & WRITE_CDATA) ? WrapCdata(v) : Escape(v, flags);
+    req.text = markup;
     Handle R = 0;
     int32_t removed = InsertNew(h, R, req);
-    int32_t delta = static_cast<int32_t>(req.text.size()) - removed;
+    int32_t delta = req.inserted - removed;
     ShiftAfter(h, delta, false);
     Rec(h).length += delta;
     Rec(h).flags &= ~ELEM_BAD_CONTENT;

@@ -40,24 +40,29 @@ T ToInteger(std::u16string_view text) {
     return static_cast<T>(-value);
 }
 
-std::u16string Decimal(int64_t value) {
-    std::u16string s;
-    detail::AppendDecimal(s, value);
-    return s;
-}
+// A number as decimal text in a buffer of its own (no allocation).
+class Decimal {
+public:
+    explicit Decimal(int64_t value) {
+        uint64_t magnitude =
+            value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+        Fill(magnitude);
+        if (value < 0) digits_[--first_] = u'-';
+    }
+    explicit Decimal(uint64_t value) { Fill(value); }
+    const char16_t* c_str() const { return digits_ + first_; }
 
-std::u16string Decimal(uint64_t value) {
-    char16_t digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::u16string s;
-    while (count > 0)
-        s.push_back(digits[--count]);
-    return s;
-}
+private:
+    void Fill(uint64_t magnitude) {
+        digits_[first_] = 0;
+        do {
+            digits_[--first_] = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+    }
+    char16_t digits_[24];
+    int first_ = 23;
+};
 
 }  // namespace
 

@@ -102,8 +102,15 @@ struct NodeToken {
 };
 
 // Scanner primitives (scanner.cpp).
-bool SkipWhitespace(const char16_t* text, int32_t& offset);  // true unless it stopped at the 0
-bool NextWord(TagScanner& scanner);                          // false at the end of the text
+// True unless it stopped at the 0.
+inline bool SkipWhitespace(const char16_t* text, int32_t& offset) {
+    for (;;) {
+        char16_t c = text[offset];
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return c != 0;
+        ++offset;
+    }
+}
+bool NextWord(TagScanner& scanner);  // false at the end of the text
 bool NameMatches(const TagScanner& scanner, const char16_t* name);
 std::u16string TokenText(const TagScanner& scanner);
 // Decodes entity and character references; length -1 means up to the terminating 0.
@@ -154,7 +161,8 @@ struct InsertRequest {
     int32_t offset = 0;  // in: current non-element node used as reference; out: new node's offset
     int32_t length = 0;  // in: that node's length (0: an element); out: new node's own length
     uint32_t flags = 0;
-    std::u16string text;  // in: the new node's markup; out: the text actually inserted
+    std::u16string_view text;  // in: the new node's markup, kept alive by the caller
+    int32_t inserted = 0;      // out: units actually inserted (markup, line breaks, end tag)
 };
 
 // Replaces < & > (and with WRITE_ESCAPE_QUOTES ' and ") by entities; WRITE_KEEP_REFS keeps
@@ -216,7 +224,16 @@ public:
     Handle FreeListHead() const { return freeList_; }
 
     // --- Positions ------------------------------------------------------------------------------
-    Handle SetPosition(Handle parent, Handle main, Handle child);  // returns main
+    Handle SetPosition(Handle parent, Handle main, Handle child) {  // returns main
+        // A handle that names no live record is stored as 0, so later reads stay in bounds.
+        parent_ = IsLive(parent) ? parent : 0;
+        main_ = IsLive(main) ? main : 0;
+        child_ = IsLive(child) ? child : 0;
+        nodeOffset_ = 0;
+        nodeLength_ = 0;
+        nodeType_ = main_ != 0 ? NODE_ELEMENT : 0;
+        return main_;
+    }
     void ResetPosition();       // parent, main, child and the current node
     void ResetMainPosition();   // main, child and the current node
     void ResetChildPosition();  // child only
@@ -274,6 +291,9 @@ public:
     // Every edit is one replacement in the text plus a patch of the index. Edits that would break
     // the markup (unwritable names) or a tag-length limit return false and change nothing.
     void InsertText(int32_t offset, int32_t removeCount, std::u16string_view text);
+    // The same with the new text given as pieces, written straight into the text.
+    void InsertText(int32_t offset, int32_t removeCount, const std::u16string_view* pieces,
+                    int32_t count);
     void ShiftAfter(Handle h, int32_t delta, bool skipChildren);
     void ShiftAfterNode(Handle parent, Handle after, int32_t delta);
     // Inserts request.text below parent next to reference (both updated); the units removed.
@@ -307,7 +327,10 @@ private:
 
     ElementRecord& Rec(Handle h) { return segments_[h >> 16][h & 0xFFFF]; }
     const ElementRecord& Rec(Handle h) const { return segments_[h >> 16][h & 0xFFFF]; }
-    bool IsLive(Handle h) const;
+    bool IsLive(Handle h) const {
+        if (h == 0) return capacity_ > 0;
+        return h > 0 && h < used_ && h < capacity_ && Rec(h).flags != ELEM_DELETED;
+    }
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
     Handle CloseUnended(const char16_t* text, OpenStack& stack, int32_t count, Handle p,

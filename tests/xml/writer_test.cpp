@@ -168,6 +168,13 @@ TEST(WriterLayout, AttributesAndText) {
              return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"1<2");
          },
          true, u"<a v='1&lt;2'/>"},
+        {"value read from the text it is written into", u"<a/>\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
+         [](CXmlDocument& d) {
+             // The text moves (and may grow) under the value while it is written.
+             return d.FindElement(nullptr) &&
+                    d.SetAttribute(d.MainPosition(), u"v", d.GetDocumentText().c_str() + 4);
+         },
+         true, u"<a v='\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n'/>\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
         {"replaced value", u"<a v='1&lt;2'/>",
          [](CXmlDocument& d) {
              return d.FindElement(nullptr) && d.SetAttribute(d.MainPosition(), u"v", u"3");
