@@ -119,11 +119,11 @@ TEST_F(TurboDialog, ADialogThatCannotBeCreatedTouchesNothing) {
     created->SetQualifierClock(3);
     host.ClearCalls();
     // The module's resources lack the template.
-    static const ui::ModuleResources none = {nullptr, 0};
     const HINSTANCE resources = ThisModuleState().instance;
 #ifdef _WIN32
     ThisModuleState().instance = GetModuleHandleW(L"kernel32.dll");
 #else
+    static const ui::ModuleResources none = {nullptr, 0};
     ThisModuleState().instance = const_cast<ui::ModuleResources*>(&none);
 #endif
     const int opened = OpenDialog(c.get(), created->Settings().PreferencesMenuHandle,
