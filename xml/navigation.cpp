@@ -265,13 +265,27 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
         int32_t type = NextToken(s, token);
         int32_t node;
         if (type == TOKEN_END_OF_TEXT) return 0;
+        const Handle el = ref != 0 ? Rec(ref).next : Rec(parent_).firstChild;
+        // Where this level's elements and the parent's end tag are, the index says. In text that
+        // edits wrote, a token can run over them (an unterminated instruction before an element):
+        // the element comes first, and a node ends where it or the parent's end tag begins, so
+        // that removing or rewriting the node never touches indexed markup.
+        if (type != NODE_ELEMENT && el != 0 && token.start >= Rec(el).start) type = NODE_ELEMENT;
+        int32_t end = token.start + token.length;
+        if (type != NODE_ELEMENT) {
+            if (el != 0 && end > Rec(el).start) end = Rec(el).start;
+            if (parentEnd >= 0 && end > parentEnd) {
+                if (token.start >= parentEnd) return 0;
+                end = parentEnd;
+            }
+            s.position = end;
+        }
         if (type == TOKEN_END_TAG) {
             if (parent_ != 0 && token.start == parentEnd) return 0;
             node = NODE_LONE_END_TAG;
         } else if (type == TOKEN_ERROR) {
             node = NODE_ERROR;
         } else if (type == NODE_ELEMENT) {
-            Handle el = ref != 0 ? Rec(ref).next : Rec(parent_).firstChild;
             if (el == 0) return 0;
             if (mask == 0 || (mask & NODE_ELEMENT)) {
                 SetPosition(parent_, el, 0);
@@ -289,7 +303,7 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
         child_ = 0;
         main_ = ref;
         nodeOffset_ = token.start;
-        nodeLength_ = token.length;
+        nodeLength_ = end - token.start;
         nodeType_ = node;
         return node;
     }

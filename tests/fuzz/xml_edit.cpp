@@ -286,7 +286,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
     bool inStep = true;
     for (int n = 0; n < 64 && !in.Empty(); ++n) {
-        if (trace) std::fprintf(stderr, "text: %s\n", U16ToUtf8(access.GetDocumentText()).c_str());
+        if (trace)
+            std::fprintf(stderr, "text: %s\nelements %d used %d main %d child %d\n",
+                         U16ToUtf8(access.GetDocumentText()).c_str(),
+                         access.Document().ElementCount(), access.Document().UsedCount(),
+                         access.Document().MainPosition(), access.Document().ChildPosition());
         inStep = Apply(access, in) && inStep;
         if (inStep) CheckIndex(access);
     }

@@ -280,6 +280,38 @@ TEST(WriterLayout, Removal) {
     });
 }
 
+TEST(WriterRemoval, NodeRunningOverIndexedMarkupEndsThere) {
+    // A declaration written before the root makes "<?" that no "?>" ends: read from the text, the
+    // instruction would run over the element and the parent's end tag.
+    CXmlDocument doc(u"<p><r/></p>");
+    ASSERT_TRUE(Root(doc) && doc.FindElement(u"r"));
+    ASSERT_TRUE(doc.AddNode(NODE_DOCTYPE, u"<?", WRITE_BEFORE | WRITE_NO_BREAKS));
+    ASSERT_EQ(doc.GetDocumentText(), u"<p><?<r/></p>");
+    doc.ResetPosition();
+    ASSERT_TRUE(Root(doc));
+    EXPECT_EQ(doc.NextNode(0), NODE_ERROR);
+    EXPECT_EQ(doc.CurrentNodeLength(), 2);
+    EXPECT_EQ(doc.NextNode(0), NODE_ELEMENT);
+    EXPECT_EQ(doc.GetName(), u"r");
+    // After the element the rest of the text is still an unended instruction; it stops at the
+    // parent's end tag, and the walk ends there.
+    ASSERT_TRUE(doc.AddNode(NODE_DOCTYPE, u"<?", WRITE_NO_BREAKS));
+    ASSERT_EQ(doc.GetDocumentText(), u"<p><?<r/><?</p>");
+    EXPECT_EQ(doc.CurrentNodeLength(), 2);
+    EXPECT_EQ(doc.NextNode(0), 0);
+
+    // Removing the first node takes its two units and nothing the index holds.
+    doc.ResetPosition();
+    ASSERT_TRUE(Root(doc));
+    ASSERT_EQ(doc.NextNode(0), NODE_ERROR);
+    ASSERT_TRUE(doc.RemoveCurrentNode());
+    EXPECT_EQ(doc.GetDocumentText(), u"<p><r/><?</p>");
+    doc.ResetPosition();
+    ASSERT_TRUE(Root(doc) && doc.FindElement(u"r"));
+    EXPECT_EQ(doc.Record(doc.MainPosition())->start, 3);
+    EXPECT_EQ(doc.Record(doc.ParentPosition())->length, 13);
+}
+
 TEST(WriterRemoval, PositionsAfterRemoving) {
     CXmlDocument doc(u"<p><a/><b/><c/></p>");
     ASSERT_TRUE(Root(doc) && doc.FindElement(u"b"));
