@@ -61,12 +61,15 @@ void CheckIndex(const CXmlAccess& access) {
     }
 }
 
-// Applies one operation; false when it wrote an ill-formed markup fragment into the text. Such a
+// Applies one operation; false when it wrote an ill-formed markup fragment or a declaration's raw
+// data into the text. Such a
 // fragment goes in as plain text while the index keeps the fragment's own reading of it, so from
 // then on the text and a fresh parse of it may disagree (a stray "<b/" before "<b/>" reads as one
 // tag) although the document still counts as well formed.
 bool Apply(CXmlAccess& access, fuzz::Reader& in) {
     CXmlDocument& doc = access.Document();
+    // Rewriting a current declaration writes its data as it is, too.
+    const bool declaration = doc.CurrentNodeLength() != 0 && doc.CurrentNodeType() == NODE_DOCTYPE;
     // A markup edit that failed with a parse message inserted an ill-formed fragment.
     auto markup = [&doc](bool done) { return done || doc.GetResultText().empty(); };
     bool inStep = true;
@@ -155,7 +158,7 @@ bool Apply(CXmlAccess& access, fuzz::Reader& in) {
             break;
         case 21: {
             Text value = TakeText(in, 400);
-            access.SetElementText(value.get(), TakeFlags(in));
+            if (access.SetElementText(value.get(), TakeFlags(in)) && declaration) inStep = false;
             break;
         }
         case 22: {
@@ -199,7 +202,8 @@ bool Apply(CXmlAccess& access, fuzz::Reader& in) {
             Text data = TakeText(in, 400);
             const uint32_t flags = TakeFlags(in);
             if (std::getenv("FUZZ_TRACE")) std::fprintf(stderr, "AddNode %d %x\n", type, flags);
-            doc.AddNode(type, data.get(), flags);
+            // A declaration's data is written as it is, markup or not.
+            if (doc.AddNode(type, data.get(), flags) && type == NODE_DOCTYPE) inStep = false;
             break;
         }
         case 33: {
@@ -227,7 +231,7 @@ bool Apply(CXmlAccess& access, fuzz::Reader& in) {
         case 38: {
             const Handle h = in.Byte() & 1 ? doc.ChildPosition() : doc.MainPosition();
             Text value = TakeText(in, 200);
-            doc.SetElementText(h, value.get(), TakeFlags(in));
+            if (doc.SetElementText(h, value.get(), TakeFlags(in)) && declaration) inStep = false;
             break;
         }
         case 39: {
