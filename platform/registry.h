@@ -74,6 +74,13 @@ RegistryTree SaveRegistryTree(HKEY root, std::u16string_view subkey);
 // Removes the key with everything below it, then writes back the saved tree (if it existed).
 bool RestoreRegistryTree(HKEY root, std::u16string_view subkey, const RegistryTree& tree);
 
+// The path of a subkey below a key (key\subkey), or the one of them that is not empty.
+inline std::u16string JoinKeyPath(std::u16string_view key, std::u16string_view subkey) {
+    std::u16string path(key);
+    if (!path.empty() && !subkey.empty()) path += u'\\';
+    return path.append(subkey);
+}
+
 // The registry form of an identifier: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper case.
 std::u16string GuidText(const GUID& guid);
 

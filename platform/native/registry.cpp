@@ -118,11 +118,14 @@ RegistryTree SaveRegistryTree(HKEY root, std::u16string_view subkey) {
     std::lock_guard lock(registry.mutex);
     const std::u16string path = FullPath(root, subkey);
     RegistryTree tree;
-    // Sorted paths: a key comes before the keys below it.
-    for (const auto& [full, key] : registry.keys) {
+    // Sorted paths: the key and the keys below it follow one another from the key's own place
+    // (among others that merely start with the same characters), parents first.
+    for (auto it = registry.keys.lower_bound(path);
+         it != registry.keys.end() && it->first.rfind(path, 0) == 0; ++it) {
+        const auto& [full, key] = *it;
         std::u16string relative;
         if (full != path) {
-            if (full.rfind(path + u"\\", 0) != 0) continue;
+            if (full[path.size()] != u'\\') continue;
             relative = full.substr(path.size() + 1);
         }
         tree.exists = true;
@@ -142,14 +145,13 @@ bool RestoreRegistryTree(HKEY root, std::u16string_view subkey, const RegistryTr
     std::lock_guard lock(registry.mutex);
     const std::u16string path = FullPath(root, subkey);
     for (const std::u16string& relative : tree.keys)
-        registry.keys[relative.empty() ? path : path + u"\\" + relative];
+        registry.keys[JoinKeyPath(path, relative)];
     for (const RegistryTree::Value& value : tree.values) {
         std::u16string text(value.data.size() / 2, u'\0');
         std::memcpy(text.data(), value.data.data(), text.size() * 2);
         while (!text.empty() && text.back() == u'\0')
             text.pop_back();
-        registry.keys[value.key.empty() ? path : path + u"\\" + value.key].values[value.name] =
-            text;
+        registry.keys[JoinKeyPath(path, value.key)].values[value.name] = text;
     }
     return true;
 }

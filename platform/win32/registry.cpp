@@ -36,7 +36,7 @@ RegistryTree SaveRegistryTree(HKEY root, std::u16string_view subkey) {
     tree.keys.push_back(u"");
     for (std::size_t k = 0; k < tree.keys.size(); ++k) {
         const std::u16string relative = tree.keys[k];
-        const std::u16string path = relative.empty() ? base : base + u"\\" + relative;
+        const std::u16string path = JoinKeyPath(base, relative);
         unique_hkey key;
         if (RegOpenKeyExW(root, AsOle(path.c_str()), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
             if (k == 0) tree.keys.clear();
@@ -63,7 +63,7 @@ RegistryTree SaveRegistryTree(HKEY root, std::u16string_view subkey) {
                               nullptr) != ERROR_SUCCESS)
                 break;
             const std::u16string child(AsU16(name), nameLength);
-            tree.keys.push_back(relative.empty() ? child : relative + u"\\" + child);
+            tree.keys.push_back(JoinKeyPath(relative, child));
         }
     }
     return tree;
@@ -74,14 +74,14 @@ bool RestoreRegistryTree(HKEY root, std::u16string_view subkey, const RegistryTr
     RegDeleteTreeW(root, AsOle(base.c_str()));
     bool all = true;
     for (const std::u16string& relative : tree.keys) {
-        const std::u16string path = relative.empty() ? base : base + u"\\" + relative;
+        const std::u16string path = JoinKeyPath(base, relative);
         unique_hkey key;
         all = RegCreateKeyExW(root, AsOle(path.c_str()), 0, nullptr, 0, KEY_WRITE, nullptr,
                               key.put(), nullptr) == ERROR_SUCCESS &&
               all;
     }
     for (const RegistryTree::Value& value : tree.values) {
-        const std::u16string path = value.key.empty() ? base : base + u"\\" + value.key;
+        const std::u16string path = JoinKeyPath(base, value.key);
         unique_hkey key;
         all = RegOpenKeyExW(root, AsOle(path.c_str()), 0, KEY_WRITE, key.put()) == ERROR_SUCCESS &&
               RegSetValueExW(key.get(), value.name.empty() ? nullptr : AsOle(value.name.c_str()), 0,
