@@ -1,7 +1,13 @@
 // Helpers shared by the engine's source files; not part of the public interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+
+namespace xml {
+struct ElementRecord;
+}
 
 namespace xml::detail {
 
@@ -9,5 +15,30 @@ namespace xml::detail {
 // name, and the name ends there or goes on with one of " =/[]".
 bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* name,
                      int32_t nameLength, bool ignoreCase);
+
+// Asks the system to back a large buffer with huge pages before it is first written (no effect
+// on small buffers, or where there is no such advice).
+void AdviseLargeBuffer(void* data, size_t bytes);
+
+// Room for n units in text, in a buffer advised as above when a new one is needed (the content
+// is then dropped).
+void ReserveText(std::u16string& text, size_t n);
+
+// Room for n units in text, keeping its content (a grown buffer is advised as above).
+void GrowText(std::u16string& text, size_t n);
+
+// text = [from, from + n), into a buffer advised as above when a new one is needed.
+void AssignText(std::u16string& text, const char16_t* from, size_t n);
+
+// Index segments: uninitialised records, full segments aligned to a huge page where that helps.
+// Throws std::bad_alloc as new does.
+ElementRecord* AllocateSegment(int32_t records);
+// A segment's first records kept at a new size (a new segment for nullptr); on failure it throws
+// and the segment is unchanged.
+ElementRecord* ResizeSegment(ElementRecord* segment, int32_t records);
+void FreeSegment(ElementRecord* segment);
+struct SegmentDeleter {
+    void operator()(ElementRecord* segment) const { FreeSegment(segment); }
+};
 
 }  // namespace xml::detail

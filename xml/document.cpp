@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "xml/detail.h"
 #include "xml/xml_document.h"
 
 namespace xml {
@@ -64,7 +65,7 @@ CXmlDocument::CXmlDocument(const CXmlDocument& other)
         try {
             for (int32_t s = 0; s < segments; ++s) {
                 int32_t size = s < segments - 1 ? SEGMENT_RECORDS : n - (s << 16);
-                segments_[s] = new ElementRecord[size];
+                segments_[s] = detail::AllocateSegment(size);
                 int32_t copied = std::min(used_ - (s << 16), size);
                 if (copied > 0)
                     std::memcpy(segments_[s], other.segments_[s],
@@ -107,7 +108,7 @@ CXmlDocument::~CXmlDocument() {
 
 void CXmlDocument::ClearIndex() {
     for (int32_t s = 0; s < segmentCapacity_; ++s)
-        delete[] segments_[s];
+        detail::FreeSegment(segments_[s]);
     delete[] segments_;
     segments_ = nullptr;
     capacity_ = 0;
@@ -144,37 +145,31 @@ bool CXmlDocument::Reserve(int32_t n) {
         newLast = last + 1;
         n = (newLast + 1) * SEGMENT_RECORDS;
     }
-    int32_t filled = capacity_ - (last << 16);
+    const int32_t filled = capacity_ - (last << 16);  // records of segment `last` so far
+    const int32_t lastSize = newLast > last ? SEGMENT_RECORDS : n - (last << 16);
 
-    // Allocate everything first, so that running out of memory leaves the index as it was.
+    // New blocks first, then segment `last` grown in place where the allocator can (no copy of
+    // its records); a failure at any step leaves the index as it was.
     std::unique_ptr<ElementRecord*[]> table;
     if (segmentCapacity_ <= newLast) {
         table.reset(new ElementRecord*[2 * newLast + 4]());
         if (capacity_ > 0)
             std::copy(segments_, segments_ + ((capacity_ - 1) >> 16) + 1, table.get());
     }
-    std::unique_ptr<ElementRecord[]> fullLast;
-    if (last < newLast && filled < SEGMENT_RECORDS)
-        fullLast.reset(new ElementRecord[SEGMENT_RECORDS]);
-    std::unique_ptr<ElementRecord[]> segment(new ElementRecord[n - (newLast << 16)]);
+    std::unique_ptr<ElementRecord, detail::SegmentDeleter> segment;
+    if (newLast > last) segment.reset(detail::AllocateSegment(n - (newLast << 16)));
+    ElementRecord* grown =
+        filled == lastSize
+            ? segments_[last]
+            : detail::ResizeSegment(filled > 0 ? segments_[last] : nullptr, lastSize);
 
     if (table) {
         delete[] segments_;
         segments_ = table.release();
         segmentCapacity_ = 2 * newLast + 4;
     }
-    if (fullLast) {
-        if (filled > 0) {
-            std::memcpy(fullLast.get(), segments_[last], sizeof(ElementRecord) * filled);
-            delete[] segments_[last];
-        }
-        segments_[last] = fullLast.release();
-    }
-    if (newLast == last && filled > 0) {
-        std::memcpy(segment.get(), segments_[last], sizeof(ElementRecord) * filled);
-        delete[] segments_[last];
-    }
-    segments_[newLast] = segment.release();
+    segments_[last] = grown;
+    if (segment) segments_[newLast] = segment.release();
     capacity_ = n;
     return true;
 }

@@ -3,6 +3,10 @@
 // no byte sequence other than the plain one can produce a markup character.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "xml/xml_document.h"
 
 namespace xml {
@@ -67,8 +71,22 @@ int32_t Utf8Length(int32_t cp) {
 bool DecodeUtf8Run(char16_t* destination, const uint8_t*& p, const uint8_t* end, bool last,
                    int32_t& units) {
     while (p < end) {
-        // Plain ASCII runs are the common case: eight bytes at a time while none is 0 or above
-        // 0x7F.
+        // Plain ASCII runs are the common case: sixteen bytes at a time with SSE2, else eight,
+        // while none is 0 or above 0x7F.
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i zero = _mm_setzero_si128();
+            if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))) != 0) break;
+            if (destination != nullptr) {
+                auto* to = reinterpret_cast<__m128i*>(destination + units);
+                _mm_storeu_si128(to, _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(v, zero));
+            }
+            units += 16;
+            p += 16;
+        }
+#endif
         while (end - p >= 8) {
             uint64_t v;
             std::memcpy(&v, p, sizeof v);

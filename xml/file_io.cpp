@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "xml/detail.h"
 #include "xml/messages.h"
 #include "xml/xml_document.h"
 
@@ -51,6 +52,7 @@ std::FILE* OpenFile(const char16_t* path, bool write) {
 bool ReadUtf8(std::FILE* file, size_t size, std::u16string& text, int32_t& units) {
     constexpr size_t kPiece = 1 << 16;
     std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece + 4]);
+    detail::ReserveText(text, size);
     text.resize(size);  // a byte gives at most one unit
     units = 0;
     size_t carried = 0;  // bytes of a sequence the last piece cut off
@@ -120,6 +122,7 @@ bool ReadTextFile(const char16_t* path, std::u16string& text, std::u16string* su
         prefix = kUtf16Prefix;
         if (std::fseek(file.get(), 2, SEEK_SET) != 0) return fail();
         size_t units = static_cast<size_t>(size - 2) / 2;
+        detail::ReserveText(result, units);
         result.resize(units);
         if constexpr (std::endian::native == std::endian::little) {
             // The file's units are the text's: read them in place.

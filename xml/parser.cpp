@@ -25,16 +25,13 @@ struct CXmlDocument::OpenStack {
 };
 
 bool CXmlDocument::SetDocumentText(const char16_t* text) {
-    if (text != nullptr)
-        text_ = text;
-    else
-        text_.clear();
+    detail::AssignText(text_, text, text != nullptr ? std::char_traits<char16_t>::length(text) : 0);
     result_.clear();
     return Parse();
 }
 
 bool CXmlDocument::SetDocumentText(const std::u16string& text) {
-    text_ = text;
+    detail::AssignText(text_, text.data(), text.size());
     result_.clear();
     return Parse();
 }
@@ -118,12 +115,12 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         if (detail::Is(c1, detail::kNameStart)) {
             // The name holds no quote in all but odd cases: then the quote tracking can start
             // where the name ends.
-            int32_t nameEnd = detail::ScanTagName(x, pos + 1, true);
+            int32_t nameEnd = detail::ScanTagNameFast(x, pos + 1, limit);
             int32_t end = -1;
             if (x[nameEnd] == u'>')
                 end = nameEnd;
             else if (detail::Is(x[nameEnd], detail::kNameEnd))
-                end = detail::ScanQuotedTag(x, nameEnd, pos + 2, false);
+                end = detail::ScanQuotedTagFast(x, nameEnd, pos + 2, limit);
             if (end >= 0 && end - pos + 1 <= MAX_START_TAG_LENGTH) {
                 tLength = end - pos + 1;
                 tFlags = detail::IsEmptyElementTag(x, nameEnd, end) ? TOKEN_EMPTY_ELEMENT : 0;
@@ -138,8 +135,25 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
                 const auto& top = stack.entries.back();
                 int32_t candidate = pos + 2 + top.nameLength;
                 if (candidate < limit && detail::Is(x[candidate], detail::kNameEnd) &&
-                    detail::SameUnits(x + pos + 2, x + Rec(top.element).start + 1, top.nameLength))
+                    detail::SameUnits(x + pos + 2, x + Rec(top.element).start + 1,
+                                      top.nameLength)) {
                     nameEnd = candidate;
+                    // "</name>" closes it at once, as the end-tag handling below would.
+                    if (x[candidate] == u'>' && candidate - pos + 1 <= MAX_END_TAG_LENGTH) {
+                        const Handle e = top.element;
+                        ElementRecord& r = Rec(e);
+                        const Handle last = r.length;
+                        const int32_t length = candidate - pos + 1;
+                        r.length = candidate + 1 - r.start;
+                        r.SetEndTagLength(length);
+                        cur = r.parent;
+                        closeRing(e, last);
+                        --depth;
+                        stack.entries.pop_back();
+                        s.position = candidate + 1;
+                        continue;
+                    }
+                }
             }
             if (nameEnd < 0) nameEnd = detail::ScanTagName(x, pos + 2, false);
             int32_t end = nameEnd;

@@ -54,6 +54,86 @@ inline int32_t ScanQuotedTag(const char16_t* x, int32_t from, int32_t low, bool 
     }
 }
 
+// The first offset at or after 'from' whose unit is one of the four 'stops', the last of them
+// 0: the first sixteen units one by one (most runs inside tags are short), then blocks of eight
+// compared at once with SSE2 while they lie before 'limit' (the text's length), the rest one by one
+// again.
+template <typename IsStop>
+inline int32_t FindStop(const char16_t* x, int32_t from, int32_t limit, IsStop isStop, char16_t a,
+                        char16_t b, char16_t c) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 16; ++k, ++from)
+        if (isStop(x[from])) return from;
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 8 <= limit; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + from));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, zero)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return from + std::countr_zero(static_cast<unsigned>(mask)) / 2;
+    }
+#else
+    (void)limit, (void)a, (void)b, (void)c;
+#endif
+    while (!isStop(x[from]))
+        ++from;
+    return from;
+}
+
+// The end of a tag name from its first character, as ScanTagName with quotes. Past the first
+// sixteen units (most names are shorter), eight at a time while they lie before 'limit': units at
+// or below '>' are the candidates, checked in turn.
+inline int32_t ScanTagNameFast(const char16_t* x, int32_t from, int32_t limit) {
+    constexpr uint8_t stop = kNameEnd | kTagStop;
+#if defined(__SSE2__)
+    for (int k = 0; k < 16; ++k, ++from) {
+        const char16_t c = x[from];
+        if (c <= u'>' && Is(c, stop)) return from;
+    }
+    const __m128i top = _mm_set1_epi16(u'>');
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 8 <= limit; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + from));
+        // One bit per unit at or below '>'.
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero), zero)));
+        for (; mask != 0; mask &= mask - 1) {
+            const int32_t at = from + std::countr_zero(mask);
+            if (Is(x[at], stop)) return at;
+        }
+    }
+#else
+    (void)limit;
+#endif
+    for (char16_t c; (c = x[from]) > u'>' || !Is(c, stop);)
+        ++from;
+    return from;
+}
+
+// ScanQuotedTag without the stop at '<', in blocks while they lie before 'limit'.
+inline int32_t ScanQuotedTagFast(const char16_t* x, int32_t from, int32_t low, int32_t limit) {
+    int32_t j = from;
+    for (;;) {
+        // Every stop lies at or below '>', so letters cost one comparison.
+        j = FindStop(
+            x, j, limit, [](char16_t u) { return u <= u'>' && Is(u, kTagStop); }, u'"', u'\'',
+            u'>');
+        const char16_t c = x[j];
+        if (c == u'>') return j;
+        if (c == 0) return -1;
+        if (OpensValue(x, j, low)) {
+            j = FindStop(
+                x, j + 1, limit, [c](char16_t u) { return u == c || u == 0; }, c, c, c);
+            if (x[j] == 0) return -1;
+        }
+        ++j;
+    }
+}
+
 // Whether a start tag from its '<' to the '>' at 'end' is empty: "/>" where the '/' follows the
 // tag name directly, whitespace or a closing quote. Characters before the name's end (the
 // delimiter at 'nameEnd') do not count.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "xml/char_classes.h"
+#include "xml/detail.h"
 #include "xml/messages.h"
 #include "xml/xml_document.h"
 
@@ -76,7 +77,7 @@ void CXmlDocument::InsertText(int32_t offset, int32_t removeCount,
             return;
         }
     }
-    if (text_.capacity() < newLength) text_.reserve(newLength + newLength / 2 + 128);
+    if (text_.capacity() < newLength) detail::GrowText(text_, newLength + newLength / 2 + 128);
     // One move of the tail, then the pieces copied into the gap.
     text_.replace(static_cast<size_t>(offset), static_cast<size_t>(removeCount), added, u'\0');
     char16_t* to = text_.data() + offset;

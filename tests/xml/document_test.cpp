@@ -53,6 +53,17 @@ TEST(ElementIndex, AcrossTheSegmentBoundary) {
     EXPECT_EQ(CheckIndex(copy), 70001);
 }
 
+// The text to parse may be the document's own, whole or a part: it is read before the buffer it
+// lies in is reused.
+TEST(ElementIndex, ParsesItsOwnText) {
+    CXmlDocument doc(u"<r><a x='1'/><b/></r>");
+    EXPECT_TRUE(doc.SetDocumentText(doc.GetDocumentText()));
+    EXPECT_EQ(doc.GetDocumentText(), u"<r><a x='1'/><b/></r>");
+    EXPECT_FALSE(doc.SetDocumentText(doc.GetDocumentText().c_str() + 3));  // two roots, a stray end
+    EXPECT_EQ(doc.GetDocumentText(), u"<a x='1'/><b/></r>");
+    EXPECT_EQ(CheckIndex(doc), 2);
+}
+
 TEST(ElementIndex, LinkKeepsTheRingOfPreviousLinks) {
     CXmlDocument doc(u"<r><a/><b/></r>");
     Handle c = doc.AllocRecord();

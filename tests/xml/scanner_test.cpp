@@ -1,5 +1,10 @@
 #include "tests/xml/xml_test_support.h"
 
+#include <iterator>
+#include <random>
+
+#include "xml/tag_scan.h"
+
 namespace xml {
 namespace {
 
@@ -107,3 +112,37 @@ TEST(FindAttribute, UnquotedValueAfterEqualsRunsToBlankOrGreater) {
 
 }  // namespace
 }  // namespace xml
+
+// The block-at-a-time tag scans find exactly what the unit-by-unit ones find, wherever the text
+// ends relative to a block and whatever the units around the stops are.
+TEST(TagScan, BlockScansAgreeWithUnitScans) {
+    const char16_t alphabet[] = {u'a',  u'Z', u'-', u':',  u'1',   u'.',   u' ',   u'\t', u'\n',
+                                 u'\r', u'=', u'"', u'\'', u'/',   u'>',   u'<',   u'?',  0x3D,
+                                 0x3F,  0x7F, 0xE9, 0x3C3, 0xFFFE, 0x8000, 0x013E, 1};
+    // Pieces of tags, so that whole attribute lists (and near misses) come up often too.
+    const char16_t* pieces[] = {u" ",       u"a",      u"b1:c", u"=",    u"\"",   u"'",        u"/",
+                                u">",       u"/>",     u"\t",   u"\r\n", u"<",    u"==",       u"?",
+                                u"x=\"v\"", u"y='w>'", u"z=\"", u"= '",  u"a\"b", u"\xE9=\"\""};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 100000; ++round) {
+        std::u16string text;
+        if (round % 2 == 0) {
+            text.resize(random() % 40);
+            for (char16_t& c : text)
+                c = alphabet[random() % std::size(alphabet)];
+        } else {
+            for (auto n = random() % 12; n > 0; --n)
+                text += pieces[random() % std::size(pieces)];
+        }
+        if (random() % 8 == 0 && !text.empty()) text[random() % text.size()] = 0;
+        const auto limit = static_cast<int32_t>(text.size());
+        const char16_t* x = text.c_str();
+        for (int32_t from = 0; from < limit; ++from) {
+            ASSERT_EQ(xml::detail::ScanTagNameFast(x, from, limit),
+                      xml::detail::ScanTagName(x, from, true));
+            const int32_t low = from > 0 ? from - static_cast<int32_t>(random() % 2) : 0;
+            ASSERT_EQ(xml::detail::ScanQuotedTagFast(x, from, low, limit),
+                      xml::detail::ScanQuotedTag(x, from, low, false));
+        }
+    }
+}
