@@ -16,6 +16,10 @@ namespace xml::detail {
 bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* name,
                      int32_t nameLength, bool ignoreCase);
 
+// out = Unescape(text, length), reusing out's buffer; the common value without references is
+// copied as it is.
+void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length);
+
 // Asks the system to back a large buffer with huge pages before it is first written (no effect
 // on small buffers, or where there is no such advice).
 void AdviseLargeBuffer(void* data, size_t bytes);

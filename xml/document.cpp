@@ -113,6 +113,8 @@ void CXmlDocument::ClearIndex() {
     segments_ = nullptr;
     capacity_ = 0;
     segmentCapacity_ = 0;
+    used_ = 0;
+    freeList_ = 0;
 }
 
 void CXmlDocument::Swap(CXmlDocument& other) noexcept {
@@ -188,7 +190,15 @@ Handle CXmlDocument::AllocRecord() {
 }
 
 Handle CXmlDocument::FreeRecord(Handle h) {
-    if (h <= 0 || h >= used_ || h >= capacity_) return 0;
+    // A record freed twice would enter the free list twice and later be handed out twice.
+    if (h <= 0 || h >= used_ || Rec(h).flags == ELEM_DELETED) return 0;
+    // Positions never name a free record: moves take them without a check.
+    if (h == parent_)
+        ResetPosition();
+    else if (h == main_)
+        ResetMainPosition();
+    else if (h == child_)
+        child_ = 0;
     ElementRecord& r = Rec(h);
     Handle next = r.next;
     r.next = freeList_;

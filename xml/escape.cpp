@@ -182,8 +182,12 @@ bool NodeText(std::u16string& out, int32_t type, std::u16string_view data) {
 }
 
 bool IsWritableName(const char16_t* name, bool element) {
-    if (name == nullptr || name[0] == 0) return false;
-    if (element && !detail::Is(name[0], detail::kNameStart)) return false;
+    return WritableNameLength(name, element) >= 0;
+}
+
+int32_t WritableNameLength(const char16_t* name, bool element) {
+    if (name == nullptr || name[0] == 0) return -1;
+    if (element && !detail::Is(name[0], detail::kNameStart)) return -1;
     // Every refused character lies at or below ']': whitespace and <>/=&'"!? below 64 as bits of
     // a mask, [\] above.
     constexpr uint64_t kRefusedLow =
@@ -191,11 +195,12 @@ bool IsWritableName(const char16_t* name, bool element) {
         (uint64_t{1} << '\r') | (uint64_t{1} << '<') | (uint64_t{1} << '>') | (uint64_t{1} << '/') |
         (uint64_t{1} << '=') | (uint64_t{1} << '&') | (uint64_t{1} << '\'') | (uint64_t{1} << '"') |
         (uint64_t{1} << '!') | (uint64_t{1} << '?');
-    for (const char16_t* p = name; *p != 0; ++p) {
+    const char16_t* p = name;
+    for (; *p != 0; ++p) {
         char16_t c = *p;
-        if (c < 64 ? ((kRefusedLow >> c) & 1) != 0 : c >= u'[' && c <= u']') return false;
+        if (c < 64 ? ((kRefusedLow >> c) & 1) != 0 : c >= u'[' && c <= u']') return -1;
     }
-    return true;
+    return static_cast<int32_t>(p - name);
 }
 
 }  // namespace xml

@@ -187,7 +187,7 @@ bool CXmlDocument::FindElement(const char16_t* path) {
     if (capacity_ == 0) return false;
     Handle h = FindElementAfter(parent_, main_, path);
     if (h == 0) return false;
-    SetPosition(Rec(h).parent, h, 0);
+    Place(Rec(h).parent, h, 0);
     return true;
 }
 
@@ -198,26 +198,26 @@ bool CXmlDocument::FindChildElement(const char16_t* path) {
     Handle h;
     if (path == nullptr || path[0] == 0) {
         // Any element: FindElementAfter's first step, taken here.
-        if (!IsLive(main_) || !IsLive(child_)) return false;
         h = child_ != 0 ? Rec(child_).next : Rec(main_).firstChild;
     } else {
         h = FindElementAfter(main_, child_, path);
     }
     if (h == 0) return false;
     Handle parent = Rec(h).parent;
-    SetPosition(Rec(parent).parent, parent, h);
+    Place(Rec(parent).parent, parent, h);
     return true;
 }
 
+// Positions hold live handles (SetPosition, Place and every edit keep them so).
 bool CXmlDocument::EnterElement() {
     if (main_ == 0 || nodeType_ != NODE_ELEMENT) return false;
-    SetPosition(main_, child_, 0);
+    Place(main_, child_, 0);
     return true;
 }
 
 bool CXmlDocument::LeaveElement() {
     if (parent_ == 0) return false;
-    SetPosition(Rec(parent_).parent, parent_, main_);
+    Place(Rec(parent_).parent, parent_, main_);
     return true;
 }
 
@@ -443,35 +443,45 @@ bool CXmlDocument::AttributeScanner(Handle h, TagScanner& s) const {
     return false;
 }
 
-bool CXmlDocument::ReadAttributeOf(Handle h, const char16_t* name, std::u16string* value) const {
-    if (name == nullptr) return false;
-    TagScanner s;
-    if (!AttributeScanner(h, s) || !FindAttribute(s, name, -1)) return false;
-    if (value != nullptr)
-        *value = Unescape(s.text + s.nameStart, std::max(0, s.nameEnd - s.nameStart + 1));
-    return true;
+bool CXmlDocument::FindAttributeOf(Handle h, const char16_t* name, TagScanner& s) const {
+    return name != nullptr && AttributeScanner(h, s) && FindAttribute(s, name, -1);
 }
 
+namespace {
+
+std::u16string FoundValue(const TagScanner& s) {
+    return Unescape(s.text + s.nameStart, std::max(0, s.nameEnd - s.nameStart + 1));
+}
+
+bool ReadFoundValue(const TagScanner& s, bool found, std::u16string& value) {
+    if (found)
+        detail::AssignUnescaped(value, s.text + s.nameStart,
+                                std::max(0, s.nameEnd - s.nameStart + 1));
+    else
+        value.clear();
+    return found;
+}
+
+}  // namespace
+
 std::u16string CXmlDocument::GetAttribute(const char16_t* name) const {
-    std::u16string value;
-    ReadAttributeOf(main_, name, &value);
-    return value;
+    TagScanner s;
+    return FindAttributeOf(main_, name, s) ? FoundValue(s) : std::u16string();
 }
 
 std::u16string CXmlDocument::GetChildAttribute(const char16_t* name) const {
-    std::u16string value;
-    ReadAttributeOf(child_, name, &value);
-    return value;
+    TagScanner s;
+    return FindAttributeOf(child_, name, s) ? FoundValue(s) : std::u16string();
 }
 
 bool CXmlDocument::ReadAttribute(const char16_t* name, std::u16string& value) const {
-    value.clear();
-    return ReadAttributeOf(main_, name, &value);
+    TagScanner s;
+    return ReadFoundValue(s, FindAttributeOf(main_, name, s), value);
 }
 
 bool CXmlDocument::ReadChildAttribute(const char16_t* name, std::u16string& value) const {
-    value.clear();
-    return ReadAttributeOf(child_, name, &value);
+    TagScanner s;
+    return ReadFoundValue(s, FindAttributeOf(child_, name, s), value);
 }
 
 std::u16string CXmlDocument::GetAttributeName(int32_t n) const {

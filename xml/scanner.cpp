@@ -5,6 +5,7 @@
 
 #include "xml/char_classes.h"
 #include "xml/detail.h"
+#include "xml/tag_scan.h"
 #include "xml/xml_document.h"
 
 namespace xml {
@@ -163,6 +164,19 @@ std::u16string TokenText(const TagScanner& s) {
     return std::u16string(s.text + s.nameStart, static_cast<size_t>(s.nameEnd - s.nameStart + 1));
 }
 
+namespace detail {
+
+void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+        if (text[i] == u'&') {
+            out = Unescape(text, length);
+            return;
+        }
+    out.assign(text, static_cast<size_t>(length));
+}
+
+}  // namespace detail
+
 std::u16string Unescape(const char16_t* text, int32_t length) {
     std::u16string out;
     if (text == nullptr) return out;
@@ -250,8 +264,9 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
     const char16_t* x = s.text;
     int32_t p = s.position;
     SkipWhitespace(x, p);
+    // Every stop lies at or below '?', so letters cost one comparison.
     int32_t q = p;
-    while (!Is(x[q], detail::kAttrStop) && x[q] != u'"' && x[q] != u'\'')
+    for (char16_t c; (c = x[q]) > u'?' || !(Is(c, detail::kAttrStop) || c == u'"' || c == u'\'');)
         ++q;
     if (q == p || x[q] == u'"' || x[q] == u'\'') return false;
     for (;;) {
@@ -269,14 +284,12 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
         }
         if (c == 0 || c == u'=' || c == u'"' || c == u'\'') return false;
         q = p;
-        while (!Is(x[q], detail::kAttrStop))
+        for (char16_t u; (u = x[q]) > u'?' || !Is(u, detail::kAttrStop);)
             ++q;
         bool matched;
         if (!ignoreCase && q - p == nameLength) {
             // The usual case, compared here: the whole name, same length.
-            matched = true;
-            for (int32_t i = 0; i < nameLength && matched; ++i)
-                matched = x[p + i] == name[i];
+            matched = detail::SameUnits(x + p, name, nameLength);
         } else {
             matched = detail::WordMatchesName(x + p, q - p, name, nameLength, ignoreCase);
         }
@@ -289,7 +302,7 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
         const char16_t quote = x[p];
         if (quote != u'"' && quote != u'\'') return false;
         q = p + 1;
-        while (x[q] != 0 && x[q] != quote)
+        for (char16_t u; (u = x[q]) > u'\'' || (u != quote && u != 0);)
             ++q;
         if (x[q] == 0) return false;
         if (matched) {

@@ -51,54 +51,81 @@ bool IsWhitespaceOnly(std::u16string_view s) {
 // --- Primitives
 // -----------------------------------------------------------------------------------
 
+namespace {
+
+// A piece taken from the text itself (a caller's pointer into it) must be copied first: making
+// room moves the text.
+bool PointsInto(const std::u16string& text, std::u16string_view piece) {
+    const std::less<const char16_t*> below;
+    return !piece.empty() && !below(piece.data(), text.data()) &&
+           below(piece.data(), text.data() + text.size());
+}
+
+// Pieces are mostly a few units long: copied in 8-byte steps rather than by a call.
+inline char16_t* CopyPiece(char16_t* to, std::u16string_view piece) {
+    const char16_t* from = piece.data();
+    size_t n = piece.size();
+    if (n > 32) return std::char_traits<char16_t>::copy(to, from, n) + n;
+    for (; n >= 4; n -= 4, to += 4, from += 4)
+        std::memcpy(to, from, 4 * sizeof(char16_t));
+    if (n >= 2) {
+        std::memcpy(to, from, 2 * sizeof(char16_t));
+        to += 2, from += 2, n -= 2;
+    }
+    if (n != 0) *to++ = *from;
+    return to;
+}
+
+}  // namespace
+
+// Replaces removeCount units at offset by a gap of `added` units, returned for the caller to
+// fill. The tail moves once, and only the units the text grows by are filled before it.
+char16_t* CXmlDocument::OpenGap(int32_t offset, int32_t removeCount, size_t added) {
+    const size_t oldLength = text_.size();
+    // Kept inside the text whatever the caller asks.
+    offset = static_cast<int32_t>(std::min(static_cast<size_t>(std::max(offset, 0)), oldLength));
+    const size_t removed =
+        std::min(static_cast<size_t>(std::max(removeCount, 0)), oldLength - static_cast<size_t>(offset));
+    const size_t newLength = oldLength - removed + added;
+    if (text_.capacity() < newLength) detail::GrowText(text_, newLength + newLength / 2 + 128);
+    if (added > removed) text_.append(added - removed, u'\0');
+    char16_t* gap = text_.data() + offset;
+    if (added != removed)
+        std::char_traits<char16_t>::move(gap + added, gap + removed,
+                                         oldLength - static_cast<size_t>(offset) - removed);
+    if (added < removed) text_.resize(newLength);
+    flags_ |= DOC_MODIFIED;
+    return gap;
+}
+
 void CXmlDocument::InsertText(int32_t offset, int32_t removeCount, std::u16string_view text) {
-    InsertText(offset, removeCount, &text, 1);
+    if (PointsInto(text_, text)) {
+        const std::u16string copy(text);
+        InsertText(offset, removeCount, copy);
+        return;
+    }
+    CopyPiece(OpenGap(offset, removeCount, text.size()), text);
 }
 
 void CXmlDocument::InsertText(int32_t offset, int32_t removeCount,
                               const std::u16string_view* pieces, int32_t count) {
     size_t added = 0;
-    for (int32_t i = 0; i < count; ++i)
+    bool aliased = false;
+    for (int32_t i = 0; i < count; ++i) {
         added += pieces[i].size();
-    size_t newLength = text_.size() - static_cast<size_t>(removeCount) + added;
-    // A piece taken from the text itself (a caller's pointer into it) is copied first: the
-    // replacement below moves the text.
-    const std::less<const char16_t*> below;
-    const char16_t* begin = text_.data();
-    const char16_t* end = begin + text_.size();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!pieces[i].empty() && !below(pieces[i].data(), begin) && below(pieces[i].data(), end)) {
-            std::u16string joined;
-            joined.reserve(added);
-            for (int32_t k = 0; k < count; ++k)
-                joined.append(pieces[k]);
-            std::u16string_view whole = joined;
-            InsertText(offset, removeCount, &whole, 1);
-            return;
-        }
+        aliased |= PointsInto(text_, pieces[i]);
     }
-    if (text_.capacity() < newLength) detail::GrowText(text_, newLength + newLength / 2 + 128);
-    // One move of the tail, then the pieces copied into the gap.
-    text_.replace(static_cast<size_t>(offset), static_cast<size_t>(removeCount), added, u'\0');
-    char16_t* to = text_.data() + offset;
-    for (int32_t i = 0; i < count; ++i) {
-        // Pieces are mostly a few units long: copied in 8-byte steps rather than by a call.
-        const char16_t* from = pieces[i].data();
-        size_t n = pieces[i].size();
-        if (n > 32) {
-            std::char_traits<char16_t>::copy(to, from, n);
-            to += n;
-            continue;
-        }
-        for (; n >= 4; n -= 4, to += 4, from += 4)
-            std::memcpy(to, from, 4 * sizeof(char16_t));
-        if (n >= 2) {
-            std::memcpy(to, from, 2 * sizeof(char16_t));
-            to += 2, from += 2, n -= 2;
-        }
-        if (n != 0) *to++ = *from;
+    if (aliased) {
+        std::u16string joined;
+        joined.reserve(added);
+        for (int32_t k = 0; k < count; ++k)
+            joined.append(pieces[k]);
+        InsertText(offset, removeCount, joined);
+        return;
     }
-    flags_ |= DOC_MODIFIED;
+    char16_t* to = OpenGap(offset, removeCount, added);
+    for (int32_t i = 0; i < count; ++i)
+        to = CopyPiece(to, pieces[i]);
 }
 
 // Everything in document order after h moves by delta; h's ancestors grow by delta. h's own start
@@ -324,39 +351,40 @@ bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& refere
 bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint32_t flags) {
     // Replacing the parent's content here would leave its children indexed without their text.
     flags &= ~WRITE_REPLACE_CONTENT;
-    if (capacity_ == 0 || !IsWritableName(name, true)) return false;
+    const int32_t n = capacity_ == 0 ? -1 : WritableNameLength(name, true);
+    if (n < 0) return false;
     Handle P, R;
     InsertRequest req;
     if (!InsertionPoint(flags, P, R, req)) return false;
     const bool hasValue = value != nullptr && value[0] != 0;
     if ((flags & WRITE_NO_END_TAG) && hasValue) return false;
-    const auto n = static_cast<int32_t>(std::char_traits<char16_t>::length(name));
     if (!CanCloseTag(P)) return false;
 
     int32_t length, startTag, endTag = 0;
     req.nodeType = NODE_ELEMENT;
     req.flags = flags;
-    // The markup is built on the stack unless the name is long.
+    // The markup, followed by a line break for the common append below; built on the stack
+    // unless the name is long.
     char16_t shortMarkup[96];
     std::u16string markup;
     if (hasValue) {
         std::u16string v = (flags & WRITE_CDATA) ? WrapCdata(value) : Escape(value, flags);
         if (n + 3 > MAX_END_TAG_LENGTH) return false;
-        markup.reserve(v.size() + 2 * n + 7);
+        markup.reserve(v.size() + 2 * static_cast<size_t>(n) + 7);
         markup.append(u"<").append(name).append(u">").append(v).append(u"</").append(name).append(
-            u">");
-        req.text = markup;
+            u">\r\n");
         length = static_cast<int32_t>(v.size()) + 2 * n + 5;
         startTag = n + 2;
         endTag = n + 3;
+        req.text = std::u16string_view(markup.data(), static_cast<size_t>(length));
     } else {
-        const std::u16string_view close = (flags & WRITE_NO_END_TAG)     ? u">"
-                                          : (flags & WRITE_SPACED_EMPTY) ? u" />"
-                                                                         : u"/>";
-        length = startTag = n + 1 + static_cast<int32_t>(close.size());
+        const std::u16string_view close = (flags & WRITE_NO_END_TAG)     ? u">\r\n"
+                                          : (flags & WRITE_SPACED_EMPTY) ? u" />\r\n"
+                                                                         : u"/>\r\n";
+        length = startTag = n + 1 + static_cast<int32_t>(close.size()) - 2;
         char16_t* to = shortMarkup;
-        if (length > static_cast<int32_t>(std::size(shortMarkup))) {
-            markup.resize(static_cast<size_t>(length));
+        if (length + 2 > static_cast<int32_t>(std::size(shortMarkup))) {
+            markup.resize(static_cast<size_t>(length) + 2);
             to = markup.data();
         }
         to[0] = u'<';
@@ -366,8 +394,27 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     }
     if (startTag > MAX_START_TAG_LENGTH) return false;
 
-    Handle h = AllocRecord();
-    int32_t removed = InsertNew(P, R, req);
+    const Handle h = AllocRecord();
+    int32_t delta;
+    // After the last child of an element with an end tag, with line breaks: how trees are
+    // built. The markup goes before the whitespace that leads to the parent's end tag, as
+    // InsertNew places it, and the record becomes the last child.
+    const bool append = R != 0 && req.length == 0 &&
+                        (flags & (WRITE_BEFORE | WRITE_NO_BREAKS)) == 0 &&
+                        Rec(R).next == 0 && P != 0 && Rec(P).StartTagLength() != Rec(P).length;
+    if (append) {
+        const char16_t* x = text_.c_str();
+        int32_t offset = Rec(R).start + Rec(R).length;
+        int32_t after = offset;
+        SkipWhitespace(x, after);
+        if (x[after] == u'<' || x[after] == 0) offset = after;
+        delta = length + 2;
+        InsertText(offset, 0, std::u16string_view(req.text.data(), static_cast<size_t>(delta)));
+        req.offset = offset;
+    } else {
+        const int32_t removed = InsertNew(P, R, req);
+        delta = req.inserted - removed;
+    }
     ElementRecord& r = Rec(h);
     r.start = req.offset;
     r.length = length;
@@ -376,12 +423,23 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     r.SetEndTagLength(endTag);
     r.firstChild = 0;
     r.flags = (flags & WRITE_NO_END_TAG) ? ELEM_UNENDED : 0;
-    LinkElement(P, R, h);
-    ShiftAfter(h, req.inserted - removed, false);
+    if (append) {
+        const Handle first = Rec(P).firstChild;
+        r.parent = P;
+        r.next = 0;
+        r.prev = R;
+        r.flags |= LevelUnder(Rec(P).flags);
+        Rec(R).next = h;
+        Rec(first).prev = h;
+    } else {
+        LinkElement(P, R, h);
+    }
+    ShiftAfter(h, delta, false);
+    // parent_ and main_ are live, h is new.
     if (flags & WRITE_CHILD)
-        SetPosition(parent_, main_, h);
+        Place(parent_, main_, h);
     else
-        SetPosition(parent_, h, 0);
+        Place(parent_, h, 0);
     return true;
 }
 
@@ -545,7 +603,8 @@ int32_t CXmlDocument::LastTagUnit(Handle h, bool pi) const {
 }
 
 bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* value) {
-    if (capacity_ == 0 || !IsWritableName(name, false)) return false;
+    const int32_t nameLength = capacity_ == 0 ? -1 : WritableNameLength(name, false);
+    if (nameLength < 0) return false;
     TagScanner s;
     if (!AttributeScanner(h, s)) return false;
     const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
@@ -561,8 +620,10 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
     int32_t at, removed;
     const bool found = FindAttribute(s, name, -1);
     const bool bare = found && s.nameStart == s.attributeStart;
-    const std::u16string_view pieces[] = {found ? u"" : u" ", found ? std::u16string_view() : name,
-                                          !found || bare ? u"='" : u"'", escaped, u"'"};
+    const std::u16string_view pieces[] = {
+        found ? u"" : u" ",
+        found ? std::u16string_view() : std::u16string_view(name, static_cast<size_t>(nameLength)),
+        !found || bare ? u"='" : u"'", escaped, u"'"};
     int32_t added = 0;
     for (const auto& piece : pieces)
         added += static_cast<int32_t>(piece.size());
@@ -587,7 +648,17 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
     if (at + removed > last) return false;
     int32_t delta = added - removed;
     if (!pi && Rec(h).StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
-    InsertText(at, removed, pieces, static_cast<int32_t>(std::size(pieces)));
+    // The attribute's text is put together on the stack unless it is long: one piece inserts
+    // faster than five.
+    char16_t shortText[64];
+    if (added <= static_cast<int32_t>(std::size(shortText))) {
+        char16_t* to = shortText;
+        for (const auto& piece : pieces)
+            to = CopyPiece(to, piece);
+        InsertText(at, removed, std::u16string_view(shortText, static_cast<size_t>(added)));
+    } else {
+        InsertText(at, removed, pieces, static_cast<int32_t>(std::size(pieces)));
+    }
     if (pi) {
         ShiftAfterNode(parent_, main_, delta);
         nodeLength_ += delta;

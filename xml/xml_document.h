@@ -106,6 +106,7 @@ struct NodeToken {
 inline bool SkipWhitespace(const char16_t* text, int32_t& offset) {
     for (;;) {
         char16_t c = text[offset];
+        if (c > u' ') return true;  // the usual answer, in one comparison
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return c != 0;
         ++offset;
     }
@@ -182,6 +183,8 @@ bool NodeText(std::u16string& out, int32_t type, std::u16string_view data);
 // Whether a name can be written into markup as it is: not empty, no whitespace and none of
 // <>/=&'"!?\[]; an element name also starts with a character that may follow '<'.
 bool IsWritableName(const char16_t* name, bool element);
+// The same test; the name's length when it passes, else -1.
+int32_t WritableNameLength(const char16_t* name, bool element);
 
 class CXmlDocument {
 public:
@@ -327,9 +330,19 @@ private:
 
     ElementRecord& Rec(Handle h) { return segments_[h >> 16][h & 0xFFFF]; }
     const ElementRecord& Rec(Handle h) const { return segments_[h >> 16][h & 0xFFFF]; }
+    // used_ <= capacity_ always: a handle below used_ has its record.
     bool IsLive(Handle h) const {
         if (h == 0) return capacity_ > 0;
-        return h > 0 && h < used_ && h < capacity_ && Rec(h).flags != ELEM_DELETED;
+        return h > 0 && h < used_ && Rec(h).flags != ELEM_DELETED;
+    }
+    // SetPosition for handles read from the links of live records, which are live themselves.
+    void Place(Handle parent, Handle main, Handle child) {
+        parent_ = parent;
+        main_ = main;
+        child_ = child;
+        nodeOffset_ = 0;
+        nodeLength_ = 0;
+        nodeType_ = main != 0 ? NODE_ELEMENT : 0;
     }
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
@@ -339,7 +352,8 @@ private:
     std::u16string NodeValue() const;
     std::u16string Markup(Handle h) const;
     bool AttributeScanner(Handle h, TagScanner& scanner) const;
-    bool ReadAttributeOf(Handle h, const char16_t* name, std::u16string* value) const;
+    // Finds h's attribute by name; its value is then at s.nameStart .. s.nameEnd.
+    bool FindAttributeOf(Handle h, const char16_t* name, TagScanner& s) const;
     bool SameName(Handle a, Handle b) const;
     // Editing helpers (writer.cpp).
     bool CanCloseTag(Handle p) const;
@@ -347,6 +361,7 @@ private:
                         InsertRequest& req) const;
     int32_t LastTagUnit(Handle h, bool pi) const;
     Handle NewHolder(Handle p);
+    char16_t* OpenGap(int32_t offset, int32_t removeCount, size_t added);
     void RemoveElementText(Handle h, bool withSpace);
     void ClearBadContentIfClean(Handle p);
 

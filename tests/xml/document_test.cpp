@@ -105,6 +105,22 @@ TEST(ElementIndex, FreeSubtreeFreesChildrenBeforeParents) {
     EXPECT_EQ(h, 0);
 }
 
+TEST(ElementIndex, FreedRecordsLeaveThePositionsAndTheFreeListSound) {
+    CXmlDocument doc(u"<r><a><b/></a><c/></r>");
+    doc.SetPosition(1, 2, 3);
+    doc.FreeRecord(3);  // the child position goes, the others stay
+    EXPECT_EQ(doc.ChildPosition(), 0);
+    EXPECT_EQ(doc.MainPosition(), 2);
+    doc.FreeSubtree(2);  // main goes, the parent stays
+    EXPECT_EQ(doc.MainPosition(), 0);
+    EXPECT_EQ(doc.ParentPosition(), 1);
+    // Freeing a record again must not put it on the free list twice.
+    EXPECT_EQ(doc.FreeRecord(2), 0);
+    EXPECT_EQ(doc.FreeRecord(3), 0);
+    EXPECT_NE(doc.AllocRecord(), doc.AllocRecord());
+    EXPECT_EQ(doc.AllocRecord(), 5);
+}
+
 TEST(ElementIndex, CheckWellFormedNeedsExactlyOneRoot) {
     CXmlDocument doc(u"<r/>");
     EXPECT_TRUE(doc.CheckWellFormed());
