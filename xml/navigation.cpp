@@ -195,15 +195,19 @@ bool CXmlDocument::FindChildElement(const char16_t* path) {
     if (capacity_ == 0) return false;
     if (main_ == 0) FindElement(nullptr);
     if (main_ == 0) return false;  // an empty level has no children to search
-    Handle h;
     if (path == nullptr || path[0] == 0) {
-        // Any element: FindElementAfter's first step, taken here.
-        h = child_ != 0 ? Rec(child_).next : Rec(main_).firstChild;
-    } else {
-        h = FindElementAfter(main_, child_, path);
+        // Any element: FindElementAfter's first step, taken here; main stays.
+        const Handle h = child_ != 0 ? Rec(child_).next : Rec(main_).firstChild;
+        if (h == 0) return false;
+        parent_ = Rec(main_).parent;
+        child_ = h;
+        nodeOffset_ = nodeLength_ = 0;
+        nodeType_ = NODE_ELEMENT;
+        return true;
     }
+    const Handle h = FindElementAfter(main_, child_, path);
     if (h == 0) return false;
-    Handle parent = Rec(h).parent;
+    const Handle parent = Rec(h).parent;
     Place(Rec(parent).parent, parent, h);
     return true;
 }

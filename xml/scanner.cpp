@@ -264,9 +264,14 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
     const char16_t* x = s.text;
     int32_t p = s.position;
     SkipWhitespace(x, p);
-    // Every stop lies at or below '?', so letters cost one comparison.
+    // Every stop lies at or below '?', so letters cost one comparison; the others one bit test.
+    constexpr uint64_t kAttrStops = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') |
+                                    (uint64_t{1} << '\n') | (uint64_t{1} << '\r') |
+                                    (uint64_t{1} << '=') | (uint64_t{1} << '>') |
+                                    (uint64_t{1} << '/') | (uint64_t{1} << '?') | 1;
+    constexpr uint64_t kNameStops = kAttrStops | (uint64_t{1} << '"') | (uint64_t{1} << '\'');
     int32_t q = p;
-    for (char16_t c; (c = x[q]) > u'?' || !(Is(c, detail::kAttrStop) || c == u'"' || c == u'\'');)
+    for (char16_t c; (c = x[q]) > u'?' || ((kNameStops >> c) & 1) == 0;)
         ++q;
     if (q == p || x[q] == u'"' || x[q] == u'\'') return false;
     for (;;) {
@@ -284,7 +289,7 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
         }
         if (c == 0 || c == u'=' || c == u'"' || c == u'\'') return false;
         q = p;
-        for (char16_t u; (u = x[q]) > u'?' || !Is(u, detail::kAttrStop);)
+        for (char16_t u; (u = x[q]) > u'?' || ((kAttrStops >> u) & 1) == 0;)
             ++q;
         bool matched;
         if (!ignoreCase && q - p == nameLength) {
