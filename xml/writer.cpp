@@ -624,9 +624,10 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
         found ? u"" : u" ",
         found ? std::u16string_view() : std::u16string_view(name, static_cast<size_t>(nameLength)),
         !found || bare ? u"='" : u"'", escaped, u"'"};
-    int32_t added = 0;
-    for (const auto& piece : pieces)
-        added += static_cast<int32_t>(piece.size());
+    // Summed from the parts, not read back from the array just written (a loop over it stalls
+    // on the stores).
+    const int32_t added = (found ? 0 : 1 + nameLength) + (!found || bare ? 2 : 1) +
+                          static_cast<int32_t>(escaped.size()) + 1;
     if (found) {
         if (bare) {
             // A bare attribute: its value follows the name.
