@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 
-namespace xml {
-struct ElementRecord;
-}
+#include "xml/xml_document.h"
 
 namespace xml::detail {
+
+// The level of a child's record: the parent's plus one. The field saturates instead of spilling
+// into the flag bits.
+inline uint32_t LevelBelow(uint32_t parentFlags) {
+    const uint32_t level = parentFlags & ELEM_LEVEL_MASK;
+    return level < ELEM_LEVEL_MASK ? level + 1 : ELEM_LEVEL_MASK;
+}
 
 // NameMatches for a name that is not terminated: the word equals the first characters of the
 // name, and the name ends there or goes on with one of " =/[]".

@@ -24,12 +24,6 @@ int32_t BucketOf(const char16_t* name) {
     return static_cast<int32_t>(sum % kSavedBuckets);
 }
 
-uint32_t LevelBelow(uint32_t parentFlags) {
-    // The level field saturates instead of spilling into the flag bits.
-    uint32_t level = parentFlags & ELEM_LEVEL_MASK;
-    return level < ELEM_LEVEL_MASK ? level + 1 : ELEM_LEVEL_MASK;
-}
-
 }  // namespace
 
 CXmlDocument::CXmlDocument() {
@@ -260,7 +254,7 @@ void CXmlDocument::LinkElement(Handle parent, Handle after, Handle h) {
         }
         Rec(parent).firstChild = h;
     }
-    if (parent != 0) r.flags = (r.flags & ~ELEM_LEVEL_MASK) | LevelBelow(Rec(parent).flags);
+    if (parent != 0) r.flags = (r.flags & ~ELEM_LEVEL_MASK) | detail::LevelBelow(Rec(parent).flags);
 }
 
 Handle CXmlDocument::UnlinkElement(Handle h) {

@@ -27,11 +27,6 @@ std::u16string Decimal(int32_t value) {
     return s;
 }
 
-uint32_t LevelUnder(uint32_t parentFlags) {
-    uint32_t level = parentFlags & ELEM_LEVEL_MASK;
-    return level < ELEM_LEVEL_MASK ? level + 1 : ELEM_LEVEL_MASK;
-}
-
 // Whether Escape with WRITE_ESCAPE_QUOTES would change the text: it holds one of < & > ' ".
 bool NeedsEscape(std::u16string_view s) {
     constexpr uint64_t kEscaped = (uint64_t{1} << '<') | (uint64_t{1} << '&') |
@@ -84,8 +79,8 @@ char16_t* CXmlDocument::OpenGap(int32_t offset, int32_t removeCount, size_t adde
     const size_t oldLength = text_.size();
     // Kept inside the text whatever the caller asks.
     offset = static_cast<int32_t>(std::min(static_cast<size_t>(std::max(offset, 0)), oldLength));
-    const size_t removed =
-        std::min(static_cast<size_t>(std::max(removeCount, 0)), oldLength - static_cast<size_t>(offset));
+    const size_t removed = std::min(static_cast<size_t>(std::max(removeCount, 0)),
+                                    oldLength - static_cast<size_t>(offset));
     const size_t newLength = oldLength - removed + added;
     if (text_.capacity() < newLength) detail::GrowText(text_, newLength + newLength / 2 + 128);
     if (added > removed) text_.append(added - removed, u'\0');
@@ -278,7 +273,7 @@ Handle CXmlDocument::NewHolder(Handle p) {
     ElementRecord& r = Rec(t);
     r = ElementRecord{};
     // Top-level elements have level 0, like the document record itself.
-    r.flags = p == 0 ? 0 : LevelUnder(Rec(p).flags);
+    r.flags = p == 0 ? 0 : detail::LevelBelow(Rec(p).flags);
     return t;
 }
 
@@ -400,8 +395,8 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     // built. The markup goes before the whitespace that leads to the parent's end tag, as
     // InsertNew places it, and the record becomes the last child.
     const bool append = R != 0 && req.length == 0 &&
-                        (flags & (WRITE_BEFORE | WRITE_NO_BREAKS)) == 0 &&
-                        Rec(R).next == 0 && P != 0 && Rec(P).StartTagLength() != Rec(P).length;
+                        (flags & (WRITE_BEFORE | WRITE_NO_BREAKS)) == 0 && Rec(R).next == 0 &&
+                        P != 0 && Rec(P).StartTagLength() != Rec(P).length;
     if (append) {
         const char16_t* x = text_.c_str();
         int32_t offset = Rec(R).start + Rec(R).length;
@@ -428,7 +423,7 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
         r.parent = P;
         r.next = 0;
         r.prev = R;
-        r.flags |= LevelUnder(Rec(P).flags);
+        r.flags |= detail::LevelBelow(Rec(P).flags);
         Rec(R).next = h;
         Rec(first).prev = h;
     } else {
