@@ -76,6 +76,50 @@ TEST(WriterLayout, AddingChildren) {
     }
 }
 
+TEST(WriterLayout, AppendingAfterTheLastChild) {
+    // The child position on the last child "a", as when a tree is built child after child.
+    struct Row {
+        const char16_t* before;
+        const char16_t* value;
+        uint32_t flags;
+        const char16_t* after;
+    } rows[] = {
+        {u"<p>\r\n<a/>\r\n</p>", nullptr, 0, u"<p>\r\n<a/>\r\n<c/>\r\n</p>"},
+        {u"<p>\r\n<a/>\r\n</p>", u"v&", 0, u"<p>\r\n<a/>\r\n<c>v&amp;</c>\r\n</p>"},
+        {u"<p>\r\n<a/>\r\n</p>", nullptr, WRITE_NO_END_TAG, u"<p>\r\n<a/>\r\n<c>\r\n</p>"},
+        {u"<p>\r\n<a/>\r\n</p>", nullptr, WRITE_SPACED_EMPTY, u"<p>\r\n<a/>\r\n<c />\r\n</p>"},
+        {u"<p><a/>text</p>", nullptr, 0, u"<p><a/><c/>\r\ntext</p>"},
+        {u"<p><a/>  <!--x--></p>", nullptr, 0, u"<p><a/>  <c/>\r\n<!--x--></p>"},
+        {u"<p><a/></p>", nullptr, WRITE_NO_BREAKS, u"<p><a/><c/></p>"},
+        {u"<p>\r\n<a/>\r\n</p>", nullptr, WRITE_BEFORE, u"<p>\r\n<c/>\r\n<a/>\r\n</p>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(N(row.after));
+        CXmlDocument doc(row.before);
+        ASSERT_TRUE(doc.FindElement(nullptr) && doc.FindChildElement(u"a"));
+        EXPECT_TRUE(doc.AddElement(u"c", row.value, row.flags | WRITE_CHILD));
+        EXPECT_EQ(N(doc.GetDocumentText()), N(row.after));
+        EXPECT_TRUE(IndexMatchesParse(doc));
+        EXPECT_EQ(doc.GetChildName(), u"c");
+        EXPECT_EQ(doc.GetName(), u"p");
+    }
+}
+
+TEST(WriterPrimitives, InsertTextStaysInsideTheText) {
+    CXmlDocument doc(u"<r/>");
+    doc.InsertText(10, 0, u"x");  // past the end: at the end
+    EXPECT_EQ(N(doc.GetDocumentText()), "<r/>x");
+    doc.InsertText(3, 99, u"");  // more than there is: up to the end
+    EXPECT_EQ(N(doc.GetDocumentText()), "<r/");
+    // Pieces of the text itself, alone and among others, survive the move that makes room.
+    const std::u16string& text = doc.GetDocumentText();
+    doc.InsertText(0, 0, std::u16string_view(text).substr(0, 2));
+    EXPECT_EQ(N(doc.GetDocumentText()), "<r<r/");
+    const std::u16string_view pieces[] = {u"[", std::u16string_view(text).substr(2, 3), u"]"};
+    doc.InsertText(0, 1, pieces, 3);
+    EXPECT_EQ(N(doc.GetDocumentText()), "[<r/]r<r/");
+}
+
 TEST(WriterLayout, AddingAtTheMainLevel) {
     RunRows({
         {"after the main element", u"<p><a/><b/></p>",
