@@ -145,13 +145,15 @@ void CXmlDocument::ShiftAfter(Handle h, int32_t delta, bool skipChildren) {
         for (Handle c = Rec(h).firstChild; c != 0; c = Rec(c).next)
             shiftTree(c);
     if (h == 0 || Rec(h).StartTagLength() == 0) return;
-    for (Handle cur = h;;) {
-        for (Handle s = Rec(cur).next; s != 0; s = Rec(s).next)
+    // Up the ancestors, each record looked up once (records do not move here).
+    for (ElementRecord* cur = &Rec(h);;) {
+        for (Handle s = cur->next; s != 0; s = Rec(s).next)
             shiftTree(s);
-        Handle a = Rec(cur).parent;
-        Rec(a).length += delta;
-        if (a == 0 || Rec(a).StartTagLength() == 0) return;
-        cur = a;
+        const Handle a = cur->parent;
+        ElementRecord& ancestor = Rec(a);
+        ancestor.length += delta;
+        if (a == 0 || ancestor.StartTagLength() == 0) return;
+        cur = &ancestor;
     }
 }
 
