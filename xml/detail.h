@@ -16,6 +16,14 @@ inline uint32_t LevelBelow(uint32_t parentFlags) {
     return level < ELEM_LEVEL_MASK ? level + 1 : ELEM_LEVEL_MASK;
 }
 
+// Where a node ending at `end` is followed, past nothing but whitespace, by markup or the end of
+// the text: there; else `end`. New nodes go there, and copied markup takes that whitespace along.
+inline int32_t OverSpaceToMarkup(const char16_t* x, int32_t end) {
+    int32_t after = end;
+    SkipWhitespace(x, after);
+    return x[after] == u'<' || x[after] == 0 ? after : end;
+}
+
 // NameMatches for a name that is not terminated: the word equals the first characters of the
 // name, and the name ends there or goes on with one of " =/[]".
 bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* name,

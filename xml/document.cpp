@@ -227,6 +227,10 @@ Handle CXmlDocument::FreeSubtree(Handle h) {
 
 void CXmlDocument::LinkElement(Handle parent, Handle after, Handle h) {
     if (h <= 0 || h >= used_ || !IsLive(parent) || (after != 0 && !IsLive(after))) return;
+    Link(parent, after, h);
+}
+
+void CXmlDocument::Link(Handle parent, Handle after, Handle h) {
     ElementRecord& r = Rec(h);
     r.parent = parent;
     if (after != 0) {

@@ -199,10 +199,7 @@ bool CXmlDocument::FindChildElement(const char16_t* path) {
         // Any element: FindElementAfter's first step, taken here; main stays.
         const Handle h = child_ != 0 ? Rec(child_).next : Rec(main_).firstChild;
         if (h == 0) return false;
-        parent_ = Rec(main_).parent;
-        child_ = h;
-        nodeOffset_ = nodeLength_ = 0;
-        nodeType_ = NODE_ELEMENT;
+        Place(Rec(main_).parent, main_, h);
         return true;
     }
     const Handle h = FindElementAfter(main_, child_, path);
@@ -420,11 +417,7 @@ std::u16string CXmlDocument::GetInnerMarkup() const {
 std::u16string CXmlDocument::Markup(Handle h) const {
     if (h == 0 || !IsLive(h)) return {};
     const ElementRecord& r = Rec(h);
-    const char16_t* x = text_.c_str();
-    int32_t end = r.start + r.length;
-    int32_t after = end;
-    SkipWhitespace(x, after);
-    if (x[after] == u'<' || x[after] == 0) end = after;
+    const int32_t end = detail::OverSpaceToMarkup(text_.c_str(), r.start + r.length);
     return text_.substr(static_cast<size_t>(r.start), static_cast<size_t>(end - r.start));
 }
 

@@ -93,6 +93,18 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
         if (last != 0) Rec(Rec(e).firstChild).prev = last;
     };
 
+    // The innermost open element e ends with the end tag [endStart, endStart + endLength); last
+    // is its last child.
+    auto closeInnermost = [&](Handle e, Handle last, int32_t endStart, int32_t endLength) {
+        ElementRecord& r = Rec(e);
+        r.length = endStart + endLength - r.start;
+        r.SetEndTagLength(endLength);
+        closeRing(e, last);
+        cur = r.parent;
+        --depth;
+        stack.entries.pop_back();
+    };
+
     auto markError = [&](Handle at) {
         Rec(p).flags |= ELEM_ILL_FORMED;
         Rec(at).flags |= ELEM_BAD_CONTENT;
@@ -141,15 +153,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
                     // "</name>" closes it at once, as the end-tag handling below would.
                     if (x[candidate] == u'>' && candidate - pos + 1 <= MAX_END_TAG_LENGTH) {
                         const Handle e = top.element;
-                        ElementRecord& r = Rec(e);
-                        const Handle last = r.length;
-                        const int32_t length = candidate - pos + 1;
-                        r.length = candidate + 1 - r.start;
-                        r.SetEndTagLength(length);
-                        cur = r.parent;
-                        closeRing(e, last);
-                        --depth;
-                        stack.entries.pop_back();
+                        closeInnermost(e, Rec(e).length, pos, candidate - pos + 1);
                         s.position = candidate + 1;
                         continue;
                     }
@@ -235,13 +239,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
             Handle last = inner > 0
                               ? CloseUnended(x, stack, inner, p, tStart, s.nameStart, wordLength)
                               : Rec(e).length;
-            ElementRecord& r = Rec(e);
-            r.length = tStart + tLength - r.start;
-            r.SetEndTagLength(tLength);
-            closeRing(e, last);
-            cur = Rec(e).parent;
-            --depth;
-            stack.entries.pop_back();
+            closeInnermost(e, last, tStart, tLength);
             depth -= static_cast<uint32_t>(inner);
         } else if (type == TOKEN_ERROR) {
             markError(cur);

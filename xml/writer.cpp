@@ -200,11 +200,7 @@ int32_t CXmlDocument::InsertNew(Handle P, Handle& R, InsertRequest& N) {
     else
         offset = pStart + pLength - pEndTag;
 
-    if (breaks && !replace && !noEndTag) {
-        int32_t after = offset;
-        SkipWhitespace(x, after);
-        if (x[after] == u'<' || x[after] == 0) offset = after;
-    }
+    if (breaks && !replace && !noEndTag) offset = detail::OverSpaceToMarkup(x, offset);
     if (N.length == 0) {
         if (before && R != 0)
             R = (Rec(R).flags & ELEM_FIRST_CHILD) ? 0 : Rec(R).prev;
@@ -400,11 +396,8 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
                         (flags & (WRITE_BEFORE | WRITE_NO_BREAKS)) == 0 && Rec(R).next == 0 &&
                         P != 0 && Rec(P).StartTagLength() != Rec(P).length;
     if (append) {
-        const char16_t* x = text_.c_str();
-        int32_t offset = Rec(R).start + Rec(R).length;
-        int32_t after = offset;
-        SkipWhitespace(x, after);
-        if (x[after] == u'<' || x[after] == 0) offset = after;
+        const int32_t offset =
+            detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
         delta = length + 2;
         InsertText(offset, 0, std::u16string_view(req.text.data(), static_cast<size_t>(delta)));
         req.offset = offset;
@@ -420,17 +413,10 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     r.SetEndTagLength(endTag);
     r.firstChild = 0;
     r.flags = (flags & WRITE_NO_END_TAG) ? ELEM_UNENDED : 0;
-    if (append) {
-        const Handle first = Rec(P).firstChild;
-        r.parent = P;
-        r.next = 0;
-        r.prev = R;
-        r.flags |= detail::LevelBelow(Rec(P).flags);
-        Rec(R).next = h;
-        Rec(first).prev = h;
-    } else {
+    if (append)
+        Link(P, R, h);  // all three known live
+    else
         LinkElement(P, R, h);
-    }
     ShiftAfter(h, delta, false);
     // parent_ and main_ are live, h is new.
     if (flags & WRITE_CHILD)

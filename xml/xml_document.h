@@ -344,6 +344,7 @@ private:
         nodeLength_ = 0;
         nodeType_ = main != 0 ? NODE_ELEMENT : 0;
     }
+    void Link(Handle parent, Handle after, Handle h);  // LinkElement without its checks
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
     Handle CloseUnended(const char16_t* text, OpenStack& stack, int32_t count, Handle p,
