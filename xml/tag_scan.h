@@ -62,6 +62,7 @@ template <typename IsStop>
 inline int32_t FindStop(const char16_t* x, int32_t from, int32_t limit, IsStop isStop, char16_t a,
                         char16_t b, char16_t c) {
 #if defined(__SSE2__)
+#pragma GCC unroll 16
     for (int k = 0; k < 16; ++k, ++from)
         if (isStop(x[from])) return from;
     const __m128i va = _mm_set1_epi16(static_cast<short>(a));
@@ -90,6 +91,8 @@ inline int32_t FindStop(const char16_t* x, int32_t from, int32_t limit, IsStop i
 inline int32_t ScanTagNameFast(const char16_t* x, int32_t from, int32_t limit) {
     constexpr uint8_t stop = kNameEnd | kTagStop;
 #if defined(__SSE2__)
+    // Unrolled: no counter to keep, letters cost one comparison.
+#pragma GCC unroll 16
     for (int k = 0; k < 16; ++k, ++from) {
         const char16_t c = x[from];
         if (c <= u'>' && Is(c, stop)) return from;
