@@ -38,6 +38,10 @@ CXmlDocument::CXmlDocument(const std::u16string& text) {
     SetDocumentText(text);
 }
 
+CXmlDocument::CXmlDocument(std::u16string&& text) {
+    SetDocumentText(std::move(text));
+}
+
 CXmlDocument::CXmlDocument(const CXmlDocument& other)
     : text_(other.text_),
       result_(other.result_),

@@ -1,5 +1,6 @@
 // The element-tree builder and Parse: one pass over the tokens, an explicit stack of open start
 // tags instead of recursion, and repairs of unended elements and stray end tags.
+#include <utility>
 #include <vector>
 
 #include "xml/char_classes.h"
@@ -32,6 +33,13 @@ bool CXmlDocument::SetDocumentText(const char16_t* text) {
 
 bool CXmlDocument::SetDocumentText(const std::u16string& text) {
     detail::AssignText(text_, text.data(), text.size());
+    result_.clear();
+    return Parse();
+}
+
+bool CXmlDocument::SetDocumentText(std::u16string&& text) {
+    text_ = std::move(text);
+    text.clear();
     result_.clear();
     return Parse();
 }

@@ -2,6 +2,7 @@
 #include "xml/xml_access.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "xml/messages.h"
@@ -79,6 +80,9 @@ CXmlAccess::CXmlAccess() : doc_(std::make_unique<CXmlDocument>()) {}
 CXmlAccess::CXmlAccess(const char16_t* text) : doc_(std::make_unique<CXmlDocument>(text)) {}
 
 CXmlAccess::CXmlAccess(const std::u16string& text) : doc_(std::make_unique<CXmlDocument>(text)) {}
+
+CXmlAccess::CXmlAccess(std::u16string&& text)
+    : doc_(std::make_unique<CXmlDocument>(std::move(text))) {}
 
 CXmlAccess::CXmlAccess(const CXmlAccess& other)
     : doc_(std::make_unique<CXmlDocument>(*other.doc_)) {}

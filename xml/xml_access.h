@@ -21,7 +21,8 @@ public:
     CXmlAccess();                               // empty text: not well-formed
     explicit CXmlAccess(const char16_t* text);  // parsed at once (null = empty)
     explicit CXmlAccess(const std::u16string& text);
-    CXmlAccess(const CXmlAccess& other);  // deep copy
+    explicit CXmlAccess(std::u16string&& text);  // takes the text over instead of copying it
+    CXmlAccess(const CXmlAccess& other);         // deep copy
     CXmlAccess& operator=(const CXmlAccess& other);
     ~CXmlAccess();
 

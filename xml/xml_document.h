@@ -192,6 +192,7 @@ public:
     CXmlDocument();
     explicit CXmlDocument(const char16_t* text);
     explicit CXmlDocument(const std::u16string& text);
+    explicit CXmlDocument(std::u16string&& text);  // takes the text over instead of copying it
     CXmlDocument(const CXmlDocument& other);
     CXmlDocument& operator=(const CXmlDocument& other);
     ~CXmlDocument();
@@ -200,7 +201,8 @@ public:
     // Replaces the text (null = empty), empties the result text, parses; the well-formed result.
     bool SetDocumentText(const char16_t* text);
     bool SetDocumentText(const std::u16string& text);
-    bool Parse();  // rebuilds the index; returns CheckWellFormed
+    bool SetDocumentText(std::u16string&& text);  // takes the text over; the argument is left empty
+    bool Parse();                                 // rebuilds the index; returns CheckWellFormed
     const std::u16string& GetDocumentText() const { return text_; }
     const std::u16string& GetResultText() const { return result_; }
     uint32_t GetFlags() const { return flags_; }

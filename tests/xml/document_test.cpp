@@ -1,4 +1,5 @@
 #include "tests/xml/xml_test_support.h"
+#include "xml/xml_access.h"
 
 namespace xml {
 namespace {
@@ -62,6 +63,32 @@ TEST(ElementIndex, ParsesItsOwnText) {
     EXPECT_FALSE(doc.SetDocumentText(doc.GetDocumentText().c_str() + 3));  // two roots, a stray end
     EXPECT_EQ(doc.GetDocumentText(), u"<a x='1'/><b/></r>");
     EXPECT_EQ(CheckIndex(doc), 2);
+}
+
+// Text handed over is parsed where it lies, not copied, with the result a copy would give (a zero
+// unit inside ends the document either way).
+TEST(ElementIndex, ParsesTextHandedOver) {
+    std::u16string text = u"<r><a x='1'/>" + std::u16string(100, u' ') + u"<b/></r>";
+    const char16_t* buffer = text.data();
+    CXmlDocument doc(std::move(text));
+    EXPECT_EQ(doc.GetDocumentText().data(), buffer);
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(doc.CheckWellFormed());
+    EXPECT_EQ(CheckIndex(doc), 3);
+
+    const std::u16string cut = std::u16string(u"<r><a>") + u'\0' + u"</a></r>";
+    CXmlDocument copied(cut);
+    std::u16string handed = cut;
+    EXPECT_EQ(doc.SetDocumentText(std::move(handed)), copied.CheckWellFormed());
+    EXPECT_EQ(doc.GetDocumentText(), cut);
+    EXPECT_EQ(doc.GetResultText(), copied.GetResultText());
+    EXPECT_EQ(CheckIndex(doc), CheckIndex(copied));
+
+    std::u16string forAccess = u"<r>" + std::u16string(40, u' ') + u"<a/></r>";
+    buffer = forAccess.data();
+    CXmlAccess access(std::move(forAccess));
+    EXPECT_TRUE(access.CheckWellFormed());
+    EXPECT_EQ(access.GetDocumentText().data(), buffer);
 }
 
 TEST(ElementIndex, LinkKeepsTheRingOfPreviousLinks) {

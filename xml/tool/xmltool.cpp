@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/tool/xmltool.h"
@@ -86,7 +87,7 @@ bool Read(CXmlDocument& doc, const char* file) {
     }
     if (OddUtf16(file, flags, stderr)) return false;
     doc.SetFlags(flags);
-    doc.SetDocumentText(text);
+    doc.SetDocumentText(std::move(text));
     return true;
 }
 
