@@ -42,6 +42,22 @@ constexpr std::array<uint8_t, 129> BuildCharClasses() {
 
 inline constexpr std::array<uint8_t, 129> kCharClasses = BuildCharClasses();
 
+// The members of a class below 64 as the bits of a word, for scans that test a unit with one
+// shift once it is known to lie below 64.
+constexpr uint64_t LowBits(uint8_t mask) {
+    uint64_t bits = 0;
+    for (unsigned c = 0; c < 64; ++c)
+        if ((kCharClasses[c] & mask) != 0) bits |= uint64_t{1} << c;
+    return bits;
+}
+
+// Whether no member of a class lies at or above 'from'.
+constexpr bool NoneFrom(uint8_t mask, unsigned from) {
+    for (unsigned c = from; c < 129; ++c)
+        if ((kCharClasses[c] & mask) != 0) return false;
+    return true;
+}
+
 inline uint8_t ClassOf(char16_t c) {
     return kCharClasses[c < 0x80 ? c : 0x80];
 }

@@ -265,10 +265,8 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
     int32_t p = s.position;
     SkipWhitespace(x, p);
     // Every stop lies at or below '?', so letters cost one comparison; the others one bit test.
-    constexpr uint64_t kAttrStops = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') |
-                                    (uint64_t{1} << '\n') | (uint64_t{1} << '\r') |
-                                    (uint64_t{1} << '=') | (uint64_t{1} << '>') |
-                                    (uint64_t{1} << '/') | (uint64_t{1} << '?') | 1;
+    static_assert(detail::NoneFrom(detail::kAttrStop, u'?' + 1));
+    constexpr uint64_t kAttrStops = detail::LowBits(detail::kAttrStop);
     constexpr uint64_t kNameStops = kAttrStops | (uint64_t{1} << '"') | (uint64_t{1} << '\'');
     int32_t q = p;
     for (char16_t c; (c = x[q]) > u'?' || ((kNameStops >> c) & 1) == 0;)
