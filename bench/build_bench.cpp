@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "xml/xml_access.h"
+#include <vantrel/xml/xml_access.h>
 
 namespace {
 

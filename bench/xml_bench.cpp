@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <vantrel/xml/xml_document.h>
 #include "heap_count.h"
-#include "xml/xml_document.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <vantrel/xml/xml_access.h>
 #include "probe-addin/addin_base.h"
 #include "vantrel/label_list.h"
 #include "vantrel/turbo_settings.h"
-#include "xml/xml_access.h"
 
 class CcvTurboDialog;
 

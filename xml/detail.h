@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "xml/xml_document.h"
+#include <vantrel/xml/xml_document.h>
 
 namespace xml::detail {
 

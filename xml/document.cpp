@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/detail.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

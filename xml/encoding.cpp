@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "xml/xml_document.h"
+#include <vantrel/xml/xml_document.h>
 
 namespace xml {
 

@@ -1,8 +1,8 @@
 // Value encoders of the writer: entity escaping, CDATA wrapping, base64 and node markup.
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

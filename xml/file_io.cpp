@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/detail.h"
 #include "xml/messages.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

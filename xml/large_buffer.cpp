@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/detail.h"
-#include "xml/xml_document.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

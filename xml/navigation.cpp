@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <vector>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/messages.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/messages.h"
 #include "xml/tag_scan.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

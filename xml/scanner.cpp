@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/tag_scan.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

@@ -11,10 +11,10 @@
 //   "!E" "!A" "!N"   declaration up to '>' outside quotes
 // Anything else is rejected and scanned to its '>' (or up to the next '<'). Character data runs up
 // to '<'; a '>' inside it ends the token after the '>'.
+#include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
 #include "xml/messages.h"
 #include "xml/tag_scan.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

@@ -12,10 +12,10 @@
 #include <iterator>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/messages.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 

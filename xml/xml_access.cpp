@@ -1,5 +1,5 @@
 // The access layer: forwarding, typed attributes, and the two whole-document searches.
-#include "xml/xml_access.h"
+#include <vantrel/xml/xml_access.h>
 
 #include <limits>
 #include <utility>

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "tests/fuzz/addin_support.h"
-#include "xml/xml_document.h"
 
 using probehost::ScriptedAnswer;
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "platform/text.h"
 #include "tests/fuzz/addin_support.h"
-#include "xml/xml_document.h"
 
 namespace {
 

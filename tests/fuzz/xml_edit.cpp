@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include <vantrel/xml/xml_access.h>
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/xml/index_match.h"
-#include "xml/xml_access.h"
 
 using namespace xml;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "xml/xml_document.h"
+#include <vantrel/xml/xml_document.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "tests/fuzz/fuzz_support.h"
-#include "xml/xml_document.h"
 
 using namespace xml;
 

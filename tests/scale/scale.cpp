@@ -30,7 +30,7 @@
 #include <memory>
 #include <string>
 
-#include "xml/xml_document.h"
+#include <vantrel/xml/xml_document.h>
 
 using namespace xml;
 

@@ -1,4 +1,4 @@
-#include "xml/xml_access.h"
+#include <vantrel/xml/xml_access.h>
 
 #include <gtest/gtest.h>
 

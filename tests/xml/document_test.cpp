@@ -1,5 +1,5 @@
+#include <vantrel/xml/xml_access.h>
 #include "tests/xml/xml_test_support.h"
-#include "xml/xml_access.h"
 
 namespace xml {
 namespace {

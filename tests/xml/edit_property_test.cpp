@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "tests/xml/index_match.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/xml_document.h"
+#include <vantrel/xml/xml_document.h>
 
 namespace xml {
 namespace {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "xml/xml_document.h"
+#include <vantrel/xml/xml_document.h>
 
 namespace xml::testing {
 

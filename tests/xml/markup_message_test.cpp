@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "xml/xml_document.h"
+#include <vantrel/xml/xml_document.h>
 
 namespace xml {
 namespace {

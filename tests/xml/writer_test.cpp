@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
+#include <vantrel/xml/xml_document.h>
 #include "tests/xml/index_match.h"
-#include "xml/xml_document.h"
 
 namespace xml {
 namespace {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <vantrel/xml/xml_document.h>
 #include "xml/tool/xmltool.h"
-#include "xml/xml_document.h"
 
 using xml::CXmlDocument;
 

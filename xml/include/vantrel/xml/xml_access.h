@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "xml/xml_document.h"
+#include "xml_document.h"
 
 namespace xml {
 
-class CXmlAccess {
+class VANTREL_XML_API CXmlAccess {
 public:
     CXmlAccess();                               // empty text: not well-formed
     explicit CXmlAccess(const char16_t* text);  // parsed at once (null = empty)
@@ -119,8 +119,8 @@ private:
 
 // Leading-digits decimal conversion as the C library's wide-string conversion does it: leading
 // whitespace, an optional sign, digits up to the first other character; saturates.
-int32_t ToInt32(std::u16string_view text);
-int64_t ToInt64(std::u16string_view text);
+VANTREL_XML_API int32_t ToInt32(std::u16string_view text);
+VANTREL_XML_API int64_t ToInt64(std::u16string_view text);
 
 }  // namespace xml
 

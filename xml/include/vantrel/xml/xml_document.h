@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export.h"
+
 namespace xml {
 
 using Handle = int32_t;
@@ -111,38 +113,39 @@ inline bool SkipWhitespace(const char16_t* text, int32_t& offset) {
         ++offset;
     }
 }
-bool NextWord(TagScanner& scanner);  // false at the end of the text
-bool NameMatches(const TagScanner& scanner, const char16_t* name);
-std::u16string TokenText(const TagScanner& scanner);
+VANTREL_XML_API bool NextWord(TagScanner& scanner);  // false at the end of the text
+VANTREL_XML_API bool NameMatches(const TagScanner& scanner, const char16_t* name);
+VANTREL_XML_API std::u16string TokenText(const TagScanner& scanner);
 // Decodes entity and character references; length -1 means up to the terminating 0.
-std::u16string Unescape(const char16_t* text, int32_t length);
+VANTREL_XML_API std::u16string Unescape(const char16_t* text, int32_t length);
 // Scanner positioned just after the '<' of a start tag (or "<?"); name or index selects.
-bool FindAttribute(TagScanner& scanner, const char16_t* name, int32_t index);
+VANTREL_XML_API bool FindAttribute(TagScanner& scanner, const char16_t* name, int32_t index);
 
 // Tokenizer (tokenizer.cpp): reads one token at the scanner's position and advances past it.
-int32_t NextToken(TagScanner& scanner, NodeToken& token);
+VANTREL_XML_API int32_t NextToken(TagScanner& scanner, NodeToken& token);
 
 // Encodings (encoding.cpp). Invalid sequences become '?'.
 // Null destination: number of UTF-16 units; else decodes and returns the bytes consumed.
-int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count);
+VANTREL_XML_API int32_t Utf8ToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count);
 // One piece of a longer UTF-8 input: decodes what it can into destination (room for `count`
 // units), leaving a sequence the piece's end cuts off for the next piece unless `last`. Answers
 // the units written; `consumed` the bytes used, `ended` whether a zero byte ended the text.
-int32_t Utf8PieceToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count, bool last,
-                         int32_t& consumed, bool& ended);
+VANTREL_XML_API int32_t Utf8PieceToUtf16(char16_t* destination, const uint8_t* bytes, int32_t count,
+                                         bool last, int32_t& consumed, bool& ended);
 // Null destination: number of bytes; else encodes at most capacity bytes, returns bytes written.
-int32_t Utf16ToUtf8(uint8_t* destination, const char16_t* text, int32_t length, int32_t capacity);
-std::u16string Utf8ToU16(const std::string& bytes);
-std::string U16ToUtf8(const std::u16string& text);
+VANTREL_XML_API int32_t Utf16ToUtf8(uint8_t* destination, const char16_t* text, int32_t length,
+                                    int32_t capacity);
+VANTREL_XML_API std::u16string Utf8ToU16(const std::string& bytes);
+VANTREL_XML_API std::string U16ToUtf8(const std::u16string& text);
 
 // Files (file_io.cpp). The summary and the flags are optional.
-bool ReadTextFile(const char16_t* path, std::u16string& text, std::u16string* summary,
-                  uint32_t* flags);
-bool WriteTextFile(const char16_t* path, const std::u16string& text, std::u16string* summary,
-                   const uint32_t* flags);
-std::u16string ErrnoText();  // the C library's message for errno, first line only
+VANTREL_XML_API bool ReadTextFile(const char16_t* path, std::u16string& text,
+                                  std::u16string* summary, uint32_t* flags);
+VANTREL_XML_API bool WriteTextFile(const char16_t* path, const std::u16string& text,
+                                   std::u16string* summary, const uint32_t* flags);
+VANTREL_XML_API std::u16string ErrnoText();  // the C library's message for errno, first line only
 // The encoding value of a leading XML declaration, or empty.
-std::u16string DeclaredEncoding(const char16_t* text);
+VANTREL_XML_API std::u16string DeclaredEncoding(const char16_t* text);
 
 // --- Writing: flags, the insertion request and the value encoders (escape.cpp) ----------------
 // Write flags of the editing operations; the escaping bits are passed on to Escape.
@@ -168,25 +171,25 @@ struct InsertRequest {
 
 // Replaces < & > (and with WRITE_ESCAPE_QUOTES ' and ") by entities; WRITE_KEEP_REFS keeps
 // references already in the text.
-std::u16string Escape(std::u16string_view text, uint32_t flags);
+VANTREL_XML_API std::u16string Escape(std::u16string_view text, uint32_t flags);
 // One or more adjacent CDATA sections whose contents give the text back ("]]>" is split).
-std::u16string WrapCdata(std::u16string_view text);
+VANTREL_XML_API std::u16string WrapCdata(std::u16string_view text);
 // Base64 in lines of 64 characters separated by "\r\n", starting with "\r\n".
-std::u16string ToBase64(const uint8_t* bytes, int32_t count);
+VANTREL_XML_API std::u16string ToBase64(const uint8_t* bytes, int32_t count);
 // Capacity 0: an upper bound of the decoded size. Otherwise the bytes written, or 0 when they
 // would not fit; nothing is ever written past capacity.
-int32_t FromBase64(std::u16string_view text, uint8_t* buffer, int32_t capacity);
+VANTREL_XML_API int32_t FromBase64(std::u16string_view text, uint8_t* buffer, int32_t capacity);
 // The markup of a node of that type made from data; false for a lone end tag and for data that
 // would end the node early (CDATA holding "]]>", an instruction holding "?>", a comment holding
 // "-->", either beginning with '>').
-bool NodeText(std::u16string& out, int32_t type, std::u16string_view data);
+VANTREL_XML_API bool NodeText(std::u16string& out, int32_t type, std::u16string_view data);
 // Whether a name can be written into markup as it is: not empty, no whitespace and none of
 // <>/=&'"!?\[]; an element name also starts with a character that may follow '<'.
-bool IsWritableName(const char16_t* name, bool element);
+VANTREL_XML_API bool IsWritableName(const char16_t* name, bool element);
 // The same test; the name's length when it passes, else -1.
-int32_t WritableNameLength(const char16_t* name, bool element);
+VANTREL_XML_API int32_t WritableNameLength(const char16_t* name, bool element);
 
-class CXmlDocument {
+class VANTREL_XML_API CXmlDocument {
 public:
     // Both parse the (empty) text at once, as SetDocumentText does.
     CXmlDocument();
