@@ -31,7 +31,8 @@ configure_file(packaging/vantrel-xml.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vantrel-x
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vantrel-xml.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The man page, compressed as Debian wants it; the license as the copyright file.
+# The man page and the change log, compressed as Debian wants them; the license as the copyright
+# file.
 set(man_page ${CMAKE_CURRENT_BINARY_DIR}/xmltool.1.gz)
 add_custom_command(OUTPUT ${man_page}
     COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/xmltool.1 > ${man_page}
@@ -45,15 +46,27 @@ string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
 string(REGEX REPLACE "\n" "\n " license_text "${license_text}")
 configure_file(packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${doc_dir})
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${changelog}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(xml-changelog ALL DEPENDS ${changelog})
+install(FILES ${changelog} DESTINATION ${doc_dir})
 
-# `cpack -G DEB` in the build folder: vantrel-xml_<version>_<arch>.deb for /usr.
+# `cpack -G DEB` in the build folder: vantrel-xml_<version>_<arch>.deb for /usr (scripts/package-xml
+# configures a library-only build for /usr, so that the library goes to the multiarch folder).
 if(PROJECT_IS_TOP_LEVEL AND NOT WIN32)
     set(CPACK_PACKAGE_NAME vantrel-xml)
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
     set(CPACK_PACKAGE_CONTACT "Vantrel maintainers <maintainers@vantrel.invalid>")
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fast XML engine over UTF-16 text, with xmltool")
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "fast XML engine over UTF-16 text, with xmltool\n CXmlDocument holds a document as one UTF-16 text and an index of its elements:\n it parses with error recovery and exact messages, navigates by position and\n path, and edits without re-parsing. CXmlAccess adds typed reads and writes.\n .\n This package holds the C++ library, its headers, its CMake and pkg-config\n files and the command-line tool xmltool.")
+    set(CPACK_PACKAGE_DESCRIPTION [=[
+CXmlDocument holds a document as one UTF-16 text and an index of its elements:
+it parses with error recovery and exact messages, navigates by position and
+path, and edits without re-parsing. CXmlAccess adds typed reads and writes.
+
+This package holds the C++ library, its headers, its CMake and pkg-config
+files, and the command-line tool xmltool.]=])
     set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
