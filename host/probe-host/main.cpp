@@ -148,6 +148,17 @@ bool ReadScript(const std::string& path, std::string& text, std::string& error) 
     }
 }
 
+// A path as the transcript shows it: relative to the current folder when it lies inside it, so that
+// a transcript reads the same on every machine.
+std::string Shown(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) return path;
+    const std::filesystem::path relative = std::filesystem::path(path).lexically_relative(here);
+    if (relative.empty() || *relative.begin() == "..") return path;
+    return relative.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,7 +220,7 @@ int main(int argc, char** argv) {
             std::cout << "probe-host: " << session.RegisteredServer() << " (COM activation"
                       << (registerLibrary ? ", registered for this session" : "") << ")\n";
         } else {
-            std::cout << "probe-host: " << library << "\n";
+            std::cout << "probe-host: " << Shown(library) << "\n";
         }
         status = session.Run(lines);
     }
