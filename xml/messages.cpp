@@ -1,5 +1,7 @@
 #include "xml/messages.h"
 
+#include <iterator>
+
 namespace xml::detail {
 
 namespace {
@@ -18,6 +20,7 @@ constexpr const char16_t* kFormats[] = {
     u"%s%d bytes to %d wide chars",
     u"%d wide chars to %s%d bytes",
 };
+static_assert(std::size(kFormats) == static_cast<size_t>(Msg::kCount), "one format per message");
 
 }  // namespace
 

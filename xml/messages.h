@@ -22,6 +22,7 @@ enum class Msg {
     kWideChars,       // "%s%d wide chars"
     kBytesToWide,     // "%s%d bytes to %d wide chars"
     kWideToBytes,     // "%d wide chars to %s%d bytes"
+    kCount            // not a message: the number of them
 };
 
 // One argument: a string or an integer.
