@@ -5,7 +5,7 @@
 // Every pattern runs on both engines and both compute a checksum of what they read (counts and
 // lengths); a row whose checksums differ is reported as an error, so the two always do the same
 // work. A table of time per element, the ratio to pugixml and, for the build rows, peak heap
-// bytes per element is printed when the program ends.
+// bytes per element is printed to the standard error when the program ends.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -66,8 +66,8 @@ std::string ConfigText(int64_t n) {
         text += " <section name='s" + std::to_string(s) + "'>\n";
         ++made;
         for (int g = 0; g < 10 && made < n; ++g) {
-            text += "  <group id='" + std::to_string(g) + "'>\n   <!-- group " +
-                    std::to_string(g) + " -->\n   <?reload later?>\n";
+            text += "  <group id='" + std::to_string(g) + "'>\n   <!-- group " + std::to_string(g) +
+                    " -->\n   <?reload later?>\n";
             ++made;
             for (int i = 0; i < 20 && made < n; ++i) {
                 std::string k = std::to_string(i);
@@ -96,10 +96,10 @@ Parsed& Document(const std::string& shape, int64_t n) {
     static std::map<std::pair<std::string, int64_t>, Parsed> documents;
     Parsed& d = documents[{shape, n}];
     if (d.elements == 0) {
-        std::string text = shape == "config"       ? ConfigText(n)
-                           : shape == "wide-long"  ? WideText(n, Values::kLong)
-                           : shape == "wide-refs"  ? WideText(n, Values::kRefs)
-                                                   : WideText(n, Values::kShort);
+        std::string text = shape == "config"      ? ConfigText(n)
+                           : shape == "wide-long" ? WideText(n, Values::kLong)
+                           : shape == "wide-refs" ? WideText(n, Values::kRefs)
+                                                  : WideText(n, Values::kShort);
         d.ours.SetDocumentText(xml::Utf8ToU16(text).c_str());
         d.pugi.load_buffer(text.data(), text.size(),
                            pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
@@ -111,8 +111,8 @@ Parsed& Document(const std::string& shape, int64_t n) {
 // --- The table ----------------------------------------------------------------------------------
 
 struct Row {
-    double ns[2] = {0, 0};     // best time per element: ours, pugixml
-    double heap[2] = {0, 0};   // peak heap per element (build rows)
+    double ns[2] = {0, 0};    // best time per element: ours, pugixml
+    double heap[2] = {0, 0};  // peak heap per element (build rows)
     int64_t check[2] = {0, 0};
 };
 
@@ -124,19 +124,19 @@ public:
     }
     ~Table() {
         if (order_.empty()) return;
-        std::printf("\n%-44s %8s %9s %9s %7s %10s %10s\n", "access pattern", "N", "ours ns",
-                    "pugi ns", "ratio", "ours B/el", "pugi B/el");
+        std::fprintf(stderr, "\n%-44s %8s %9s %9s %7s %10s %10s\n", "access pattern", "N",
+                     "ours ns", "pugi ns", "ratio", "ours B/el", "pugi B/el");
         for (const auto& key : order_) {
             const Row& r = rows_[key];
-            std::printf("%-44s %8lld %9.1f %9.1f %6.2fx", key.first.c_str(),
-                        static_cast<long long>(key.second), r.ns[0], r.ns[1],
-                        r.ns[1] > 0 ? r.ns[0] / r.ns[1] : 0.0);
-            if (r.heap[0] > 0)
-                std::printf(" %10.1f %10.1f", r.heap[0], r.heap[1]);
+            std::fprintf(stderr, "%-44s %8lld %9.1f %9.1f %6.2fx", key.first.c_str(),
+                         static_cast<long long>(key.second), r.ns[0], r.ns[1],
+                         r.ns[1] > 0 ? r.ns[0] / r.ns[1] : 0.0);
+            if (r.heap[0] > 0) std::fprintf(stderr, " %10.1f %10.1f", r.heap[0], r.heap[1]);
             if (r.check[0] != r.check[1])
-                std::printf("  CHECKSUMS DIFFER %lld %lld", static_cast<long long>(r.check[0]),
-                            static_cast<long long>(r.check[1]));
-            std::printf("\n");
+                std::fprintf(stderr, "  CHECKSUMS DIFFER %lld %lld",
+                             static_cast<long long>(r.check[0]),
+                             static_cast<long long>(r.check[1]));
+            std::fprintf(stderr, "\n");
         }
     }
 
@@ -548,10 +548,12 @@ const bool registered = [] {
         Register(std::string("walk FindChildElement, ") + shape, shape, WalkFindChildElement,
                  WalkPugi);
     }
-    Register("by name FindElement, config", "config",
-             [](Parsed& d) { return ByNameOurs(d, false); }, ByNamePugi);
-    Register("by name FindChildElement, config", "config",
-             [](Parsed& d) { return ByNameOurs(d, true); }, ByNamePugi);
+    Register(
+        "by name FindElement, config", "config", [](Parsed& d) { return ByNameOurs(d, false); },
+        ByNamePugi);
+    Register(
+        "by name FindChildElement, config", "config", [](Parsed& d) { return ByNameOurs(d, true); },
+        ByNamePugi);
     Register("by path group/item[3], config", "config", ByPathOurs, ByPathPugi);
 
     const char* kPositions[3] = {"first", "middle", "last"};
@@ -560,10 +562,11 @@ const bool registered = [] {
         for (int p = 0; p < 3; ++p)
             for (bool read : {false, true}) {
                 const int a = kIndex[p];
-                Register(std::string(read ? "ReadAttribute " : "GetAttribute ") + kPositions[p] +
-                             ", " + shape,
-                         shape, [=](Parsed& d) { return AttributeOurs(d, a, read); },
-                         [=](Parsed& d) { return AttributePugi(d, a); });
+                Register(
+                    std::string(read ? "ReadAttribute " : "GetAttribute ") + kPositions[p] + ", " +
+                        shape,
+                    shape, [=](Parsed& d) { return AttributeOurs(d, a, read); },
+                    [=](Parsed& d) { return AttributePugi(d, a); });
             }
     Register("typed ReadChildAttribute int x2, wide", "wide", TypedOurs, TypedPugi);
     Register("GetChildText of items, config", "config", TextOurs, TextPugi);
