@@ -1,7 +1,7 @@
 // Fuzz target: xmltool's command line, run in-process: a verb (known or not), any number of
-// arguments, queries and names from the input, and files that hold the input's bytes, are missing,
-// are a directory, or are where recode writes. File arguments always name the target's own
-// temporary files, so that nothing outside them is read or written.
+// arguments, queries and names from the input, check's --assume-utf8, and files that hold the
+// input's bytes, are missing, are a directory, or are where recode writes. File arguments always
+// name the target's own temporary files, so that nothing outside them is read or written.
 //
 // Input: verb byte, argument count, per argument a kind byte (and text), then the file's bytes.
 #include <sys/stat.h>
@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = in.Byte() % 8;
     for (int i = 0; i < count; ++i) {
         const uint8_t kind = in.Byte();
-        if (IsFileArgument(verb, args.size() - 2)) {
+        if (verb == "check" && kind % 8 == 7) {
+            args.push_back("--assume-utf8");  // an option in front, a missing file further on
+        } else if (IsFileArgument(verb, args.size() - 2)) {
             const std::string* files[] = {&input, &missing, &dir, &output};
             args.push_back(*files[kind % 4]);
         } else {

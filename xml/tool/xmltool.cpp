@@ -1,6 +1,8 @@
 // xmltool: checks, queries and re-encodes XML files with the engine.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +17,15 @@ namespace {
 const char kUsage[] =
     "usage: xmltool VERB ARGUMENTS...\n"
     "\n"
-    "  check FILE...              report each file as well-formed or with its first error;\n"
-    "                             exit 1 if any file is not well-formed or cannot be read\n"
+    "  check [--assume-utf8] FILE...\n"
+    "                             report each file as well-formed or with its first error;\n"
+    "                             exit 1 if any file is not well-formed, cannot be read or\n"
+    "                             is in an encoding xmltool does not read (--assume-utf8:\n"
+    "                             such a file still gets its warning but does not fail)\n"
     "  count FILE                 print the number of elements in the file's index\n"
-    "  find FILE PATH             print the path and text of every element the path finds,\n"
-    "                             one per line (PATH as in /r/a[2], //item[@id='7'], a/b)\n"
+    "  find FILE PATH             print the path and text of the elements PATH finds, one\n"
+    "                             per line: each match of //NAME, the first of /A/B\n"
+    "                             (PATH as in /r/a[2], //item[@id='7'], a/b)\n"
     "  attr FILE PATH NAME        print attribute NAME of the first element PATH finds\n"
     "  markup FILE PATH           print the markup of the first element PATH finds\n"
     "  nodes FILE                 list the top-level nodes: type, offset, length, name\n"
@@ -27,7 +33,11 @@ const char kUsage[] =
     "  --help                     show this text\n"
     "\n"
     "Files are read as UTF-16LE (with byte-order mark) or UTF-8 (with or without one).\n"
-    "Exit status: 0 success, 1 not found / not well-formed / unreadable, 2 usage error.\n";
+    "Other files are read by the same rules, with a warning on stderr: those with a\n"
+    "UTF-16BE or UTF-32 mark, and those whose XML declaration names another encoding\n"
+    "while they hold bytes above 127 (or names UTF-16BE, UTF-32, UTF-7, ISO-2022, EBCDIC).\n"
+    "Exit status: 0 success; 1 unreadable, nothing found, or (check) not well-formed or\n"
+    "warned about; 2 usage error.\n";
 
 void Print(const std::u16string& text) {
     std::string bytes = xml::U16ToUtf8(text);
@@ -55,12 +65,105 @@ bool OddUtf16(const char* file, uint32_t flags, std::FILE* report) {
     return true;
 }
 
-int Check(int argc, char** argv) {
+// The engine reads UTF-16LE behind its mark and everything else as UTF-8. Files it cannot read
+// as written are named here, from their first bytes and their XML declaration.
+
+// Byte signatures of encodings the engine does not read: marks, and "<?" where there is none.
+struct Signature {
+    const char* bytes;
+    size_t length;
+    const char* name;
+};
+const Signature kSignatures[] = {
+    {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+    {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
+    {"\xFE\xFF", 2, "UTF-16BE"},
+    {"\x00\x00\x00\x3C", 4, "UTF-32BE without a byte-order mark"},
+    {"\x3C\x00\x00\x00", 4, "UTF-32LE without a byte-order mark"},
+    {"\x00\x3C\x00\x3F", 4, "UTF-16BE without a byte-order mark"},
+    {"\x3C\x00\x3F\x00", 4, "UTF-16LE without a byte-order mark"},
+    {"\x4C\x6F\xA7\x94", 4, "EBCDIC"},
+};
+
+// Declared encodings in whose bytes ASCII text does not stand for itself (wide forms, 7-bit
+// shifting forms, EBCDIC), compared upper-case without '-' and '_', as prefixes.
+const char* const kNotAsciiBased[] = {"UTF16",   "UTF32",  "UCS2",    "UCS4",  "ISO10646", "UTF7",
+                                      "ISO2022", "HZ",     "EBCDIC",  "CP037", "IBM037",   "CP500",
+                                      "IBM500",  "CP1047", "IBM1047", "CP114", "IBM0114"};
+
+std::string Normalized(const std::string& name) {
+    std::string key;
+    for (char c : name) {
+        if (c == '-' || c == '_') continue;
+        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return key;
+}
+
+bool HasHighByte(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
+    return false;
+}
+
+// Prints a warning to stderr when the file is in an encoding the engine does not read as
+// written; true if it did. A file that cannot be opened gets no warning (its read fails anyway).
+bool WarnEncoding(const char* file) {
+    std::FILE* f = std::fopen(file, "rb");
+    if (!f) return false;
+    char head[1024];
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    auto startsWith = [&](const char* bytes, size_t length) {
+        return n >= length && std::memcmp(head, bytes, length) == 0;
+    };
+    for (const Signature& s : kSignatures) {
+        if (startsWith(s.bytes, s.length)) {
+            std::fclose(f);
+            std::fprintf(stderr,
+                         "%s: warning: encoded as %s, which xmltool does not read, so the text "
+                         "comes out garbled\n",
+                         file, s.name);
+            return true;
+        }
+    }
+    // Behind a UTF-16LE or UTF-8 mark the mark decides; without one only a declaration at the
+    // very start counts.
+    const bool declaration =
+        startsWith("<?xml", 5) && n > 5 &&
+        (head[5] == ' ' || head[5] == '\t' || head[5] == '\r' || head[5] == '\n');
+    std::string name;
+    if (declaration)
+        name = xml::U16ToUtf8(xml::DeclaredEncoding(xml::Utf8ToU16(std::string(head, n)).c_str()));
+    const std::string key = Normalized(name);
+    if (key.empty() || key == "UTF8" || key == "UTF16" || key == "UTF16LE") {
+        std::fclose(f);
+        return false;
+    }
+    bool misread = true;
+    if (std::none_of(std::begin(kNotAsciiBased), std::end(kNotAsciiBased),
+                     [&](const char* prefix) { return key.rfind(prefix, 0) == 0; })) {
+        // An ASCII-based encoding reads right as long as the file is all ASCII.
+        misread = HasHighByte(head, n);
+        std::vector<char> rest(1 << 16);
+        for (size_t got; !misread && (got = std::fread(rest.data(), 1, rest.size(), f)) > 0;)
+            misread = HasHighByte(rest.data(), got);
+    }
+    std::fclose(f);
+    if (misread)
+        std::fprintf(stderr,
+                     "%s: warning: declared encoding '%s' is read as UTF-8, so non-ASCII "
+                     "characters may come out wrong\n",
+                     file, name.c_str());
+    return misread;
+}
+
+int Check(int argc, char** argv, bool assumeUtf8) {
     int status = 0;
     for (int i = 0; i < argc; ++i) {
         CXmlDocument doc;
         std::u16string path = Arg(argv[i]);
         bool wellFormed = doc.LoadFile(path.c_str());
+        if (WarnEncoding(argv[i]) && !assumeUtf8) status = 1;
         if (OddUtf16(argv[i], doc.GetFlags(), stdout)) {
             status = 1;
             continue;
@@ -85,6 +188,7 @@ bool Read(CXmlDocument& doc, const char* file) {
         std::fprintf(stderr, "%s: %s\n", file, xml::U16ToUtf8(summary).c_str());
         return false;
     }
+    WarnEncoding(file);
     if (OddUtf16(file, flags, stderr)) return false;
     doc.SetFlags(flags);
     doc.SetDocumentText(std::move(text));
@@ -192,6 +296,7 @@ int Recode(const char* file, const char* out, const char* encoding) {
         std::fprintf(stderr, "%s: %s\n", file, xml::U16ToUtf8(summary).c_str());
         return 1;
     }
+    WarnEncoding(file);
     if (!xml::WriteTextFile(to.c_str(), text, &summary, &flags)) {
         std::fprintf(stderr, "%s: %s\n", out, xml::U16ToUtf8(summary).c_str());
         return 1;
@@ -215,7 +320,12 @@ int XmlToolMain(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (verb == "check" && n >= 1) return Check(n, args);
+    const bool assumeUtf8 = verb == "check" && n >= 1 && std::strcmp(args[0], "--assume-utf8") == 0;
+    if (assumeUtf8) {
+        ++args;
+        --n;
+    }
+    if (verb == "check" && n >= 1) return Check(n, args, assumeUtf8);
     if (verb == "count" && n == 1) return Count(args[0]);
     if (verb == "find" && n == 2) return Find(args[0], args[1]);
     if (verb == "attr" && n == 3) return Attr(args[0], args[1], args[2]);
