@@ -32,6 +32,8 @@ bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* n
 // out = Unescape(text, length), reusing out's buffer; the common value without references is
 // copied as it is.
 void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length);
+// out += Unescape(text, length), without a string in between.
+void AppendUnescaped(std::u16string& out, const char16_t* text, int32_t length);
 
 // Asks the system to back a large buffer with huge pages before it is first written (no effect
 // on small buffers, or where there is no such advice).

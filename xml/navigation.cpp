@@ -19,6 +19,17 @@ std::u16string Inner(const std::u16string& text, int32_t offset, int32_t length,
     return text.substr(static_cast<size_t>(offset + skip), static_cast<size_t>(n));
 }
 
+// The length of a path that is one plain name: no step, predicate or wildcard, and nothing that
+// would end a tag's first word. 0 otherwise.
+int32_t PlainNameLength(const char16_t* path) {
+    int32_t n = 0;
+    for (; path[n] != 0; ++n)
+        if (detail::Is(path[n], detail::kWordStop) || path[n] == u'[' || path[n] == u']' ||
+            path[n] == u'*')
+            return 0;
+    return n;
+}
+
 }  // namespace
 
 // --- Moves
@@ -47,6 +58,27 @@ Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_
     if (path == nullptr || path[0] == 0)
         return after != 0 ? Rec(after).next : Rec(parent).firstChild;
     const char16_t* x = text_.c_str();
+    // A plain name, the usual look-up: compared in place at each sibling's tag, where it has to
+    // be followed by the end of the tag's first word.
+    if (const int32_t n = PlainNameLength(path); n > 0 && !(flags_ & DOC_IGNORE_CASE)) {
+        for (Handle h = after != 0 ? Rec(after).next : Rec(parent).firstChild; h != 0;
+             h = Rec(h).next) {
+            const char16_t* tag = x + Rec(h).start + 1;
+            if (detail::IsSpace(tag[0])) {  // the name comes after blanks: the general match
+                TagScanner s;
+                s.text = x;
+                s.position = Rec(h).start + 1;
+                NextWord(s);
+                if (NameMatches(s, path)) return h;
+                continue;
+            }
+            int32_t i = 0;
+            while (i < n && tag[i] == path[i])  // stops at the text's terminating 0 too
+                ++i;
+            if (i == n && detail::Is(tag[n], detail::kWordStop)) return h;
+        }
+        return 0;
+    }
     bool descendant = false;
     Handle cand;
     int32_t pi = 0;
@@ -374,7 +406,7 @@ std::u16string CXmlDocument::ElementText(Handle h) const {
         if (type == TOKEN_END_OF_TEXT) break;
         int32_t tokenEnd = std::min(token.start + token.length, end);
         if (type == NODE_TEXT) {
-            value += Unescape(x + token.start, tokenEnd - token.start);
+            detail::AppendUnescaped(value, x + token.start, tokenEnd - token.start);
         } else if (type == NODE_CDATA) {
             int32_t n = std::min(token.length - 3, tokenEnd - token.start) - 9;
             if (n > 0) value.append(x + token.start + 9, static_cast<size_t>(n));
@@ -424,6 +456,7 @@ std::u16string CXmlDocument::Markup(Handle h) const {
 bool CXmlDocument::AttributeScanner(Handle h, TagScanner& s) const {
     s.text = text_.c_str();
     s.flags = flags_;
+    s.limit = static_cast<int32_t>(text_.size());
     if (h != 0 && h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI) {
         s.position = nodeOffset_ + 2;
         return true;
@@ -479,6 +512,18 @@ bool CXmlDocument::ReadAttribute(const char16_t* name, std::u16string& value) co
 bool CXmlDocument::ReadChildAttribute(const char16_t* name, std::u16string& value) const {
     TagScanner s;
     return ReadFoundValue(s, FindAttributeOf(child_, name, s), value);
+}
+
+bool CXmlDocument::FindAttributeValue(Handle h, const char16_t* name,
+                                      std::u16string_view& raw) const {
+    TagScanner s;
+    if (!FindAttributeOf(h, name, s)) {
+        raw = {};
+        return false;
+    }
+    raw = std::u16string_view(s.text + s.nameStart,
+                              static_cast<size_t>(std::max(0, s.nameEnd - s.nameStart + 1)));
+    return true;
 }
 
 std::u16string CXmlDocument::GetAttributeName(int32_t n) const {

@@ -166,13 +166,101 @@ std::u16string TokenText(const TagScanner& s) {
 
 namespace detail {
 
-void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length) {
-    for (int32_t i = 0; i < length; ++i)
-        if (text[i] == u'&') {
-            out = Unescape(text, length);
-            return;
+namespace {
+
+struct Entity {
+    const char16_t* name;
+    int32_t length;
+    char16_t value;
+};
+constexpr Entity kEntities[] = {{u"lt;", 3, u'<'},
+                                {u"amp;", 4, u'&'},
+                                {u"gt;", 3, u'>'},
+                                {u"apos;", 5, u'\''},
+                                {u"quot;", 5, u'"'}};
+
+// Decodes the reference at p (an '&') into w; returns the units read, 0 when it does not decode
+// (the '&' then stands for itself).
+int32_t DecodeReference(const char16_t* p, const char16_t* end, char16_t*& w) {
+    if (end - p >= 2 && p[1] == u'#') {
+        const char16_t* semi = nullptr;
+        for (const char16_t* q = p + 2; q < end && q <= p + 9; ++q)
+            if (*q == u';') {
+                semi = q;
+                break;
+            }
+        if (semi == nullptr) return 0;
+        const bool hex = p[2] == u'x';
+        const int64_t cp = ReadNumber(p + (hex ? 3 : 2), semi, hex ? 16 : 10);
+        // Only scalar values decode; zero, negative numbers, surrogates and values past
+        // U+10FFFF stay as written.
+        if (cp <= 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+        if (cp > 0xFFFF) {
+            *w++ = static_cast<char16_t>(0xD800 | ((cp - 0x10000) >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+        } else {
+            *w++ = static_cast<char16_t>(cp);
         }
-    out.assign(text, static_cast<size_t>(length));
+        return static_cast<int32_t>(semi + 1 - p);
+    }
+    for (const Entity& e : kEntities) {
+        if (end - (p + 1) < e.length) continue;
+        if (std::char_traits<char16_t>::compare(p + 1, e.name, static_cast<size_t>(e.length)) ==
+            0) {
+            *w++ = e.value;
+            return 1 + e.length;
+        }
+    }
+    return 0;
+}
+
+const char16_t* FindAmpersand(const char16_t* p, const char16_t* end) {
+    const char16_t* q = std::char_traits<char16_t>::find(p, static_cast<size_t>(end - p), u'&');
+    return q != nullptr ? q : end;
+}
+
+// Appends [text, end) decoded, its first '&' at amp. A reference is never shorter than what it
+// decodes to, so the output is written into room of the input's size, then trimmed.
+void AppendDecoded(std::u16string& out, const char16_t* text, const char16_t* amp,
+                   const char16_t* end) {
+    const size_t base = out.size();
+    out.resize(base + static_cast<size_t>(end - text));
+    char16_t* w = out.data() + base;
+    std::char_traits<char16_t>::copy(w, text, static_cast<size_t>(amp - text));
+    w += amp - text;
+    for (const char16_t* p = amp; p < end;) {
+        // p is at an '&'.
+        const int32_t used = DecodeReference(p, end, w);
+        if (used == 0) *w++ = *p;
+        p += used == 0 ? 1 : used;
+        const char16_t* next = FindAmpersand(p, end);
+        std::char_traits<char16_t>::copy(w, p, static_cast<size_t>(next - p));
+        w += next - p;
+        p = next;
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
+}
+
+}  // namespace
+
+void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length) {
+    const char16_t* end = text + length;
+    const char16_t* amp = FindAmpersand(text, end);
+    if (amp == end) {
+        out.assign(text, static_cast<size_t>(length));
+        return;
+    }
+    out.clear();
+    AppendDecoded(out, text, amp, end);
+}
+
+void AppendUnescaped(std::u16string& out, const char16_t* text, int32_t length) {
+    const char16_t* end = text + length;
+    const char16_t* amp = FindAmpersand(text, end);
+    if (amp == end)
+        out.append(text, static_cast<size_t>(length));
+    else
+        AppendDecoded(out, text, amp, end);
 }
 
 }  // namespace detail
@@ -180,75 +268,8 @@ void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length) 
 std::u16string Unescape(const char16_t* text, int32_t length) {
     std::u16string out;
     if (text == nullptr) return out;
-    if (length < 0) {
-        length = 0;
-        while (text[length] != 0)
-            ++length;
-    }
-    const char16_t* end = text + length;
-    const char16_t* p = std::char_traits<char16_t>::find(text, static_cast<size_t>(length), u'&');
-    // Nothing to decode: one copy.
-    if (p == nullptr) return std::u16string(text, static_cast<size_t>(length));
-    out.reserve(static_cast<size_t>(length));
-    out.append(text, p);
-    while (p < end) {
-        const char16_t* run = p;
-        while (p < end && *p != u'&')
-            ++p;
-        out.append(run, p);
-        if (p == end) break;
-        // p is at an '&'.
-        if (end - p >= 2 && p[1] == u'#') {
-            const char16_t* semi = nullptr;
-            for (const char16_t* q = p + 2; q < end && q <= p + 9; ++q)
-                if (*q == u';') {
-                    semi = q;
-                    break;
-                }
-            if (semi != nullptr) {
-                bool hex = p[2] == u'x';
-                int64_t cp = ReadNumber(p + (hex ? 3 : 2), semi, hex ? 16 : 10);
-                // Only scalar values decode; zero, negative numbers, surrogates and values past
-                // U+10FFFF stay as written.
-                if (cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                    if (cp > 0xFFFF) {
-                        out.push_back(static_cast<char16_t>(0xD800 | ((cp - 0x10000) >> 10)));
-                        out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-                    } else {
-                        out.push_back(static_cast<char16_t>(cp));
-                    }
-                    p = semi + 1;
-                    continue;
-                }
-            }
-            out.push_back(u'&');
-            ++p;
-            continue;
-        }
-        static constexpr struct {
-            const char16_t* name;
-            int32_t length;
-            char16_t value;
-        } kEntities[] = {{u"lt;", 3, u'<'},
-                         {u"amp;", 4, u'&'},
-                         {u"gt;", 3, u'>'},
-                         {u"apos;", 5, u'\''},
-                         {u"quot;", 5, u'"'}};
-        bool decoded = false;
-        for (const auto& e : kEntities) {
-            if (end - (p + 1) < e.length) continue;
-            if (std::char_traits<char16_t>::compare(p + 1, e.name, e.length) == 0) {
-                out.push_back(e.value);
-                p += 1 + e.length;
-                decoded = true;
-                break;
-            }
-        }
-        if (!decoded) {
-            out.push_back(u'&');
-            ++p;
-        }
-    }
+    if (length < 0) length = static_cast<int32_t>(std::char_traits<char16_t>::length(text));
+    detail::AppendUnescaped(out, text, length);
     return out;
 }
 
@@ -259,8 +280,8 @@ namespace {
 // scanner alone, at anything else (a bare attribute, an unquoted value, an unterminated quote, a
 // quoted word where a name belongs); FindAttribute then takes the general way, which gives the
 // same result on the shapes handled here.
-bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength, bool ignoreCase,
-                         bool& found) {
+bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength, bool plainName,
+                         bool ignoreCase, bool& found) {
     const char16_t* x = s.text;
     int32_t p = s.position;
     SkipWhitespace(x, p);
@@ -293,6 +314,8 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
         if (!ignoreCase && q - p == nameLength) {
             // The usual case, compared here: the whole name, same length.
             matched = detail::SameUnits(x + p, name, nameLength);
+        } else if (!ignoreCase && plainName) {
+            matched = false;  // a word of another length is never a plain name
         } else {
             matched = detail::WordMatchesName(x + p, q - p, name, nameLength, ignoreCase);
         }
@@ -304,9 +327,13 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
         SkipWhitespace(x, p);
         const char16_t quote = x[p];
         if (quote != u'"' && quote != u'\'') return false;
-        q = p + 1;
-        for (char16_t u; (u = x[q]) > u'\'' || (u != quote && u != 0);)
-            ++q;
+        // Values can be long: in blocks where the text's end is known.
+        if (s.limit > 0) {
+            q = detail::FindUnitOrZero(x, p + 1, s.limit, quote);
+        } else {
+            for (q = p + 1; x[q] != quote && x[q] != 0;)
+                ++q;
+        }
         if (x[q] == 0) return false;
         if (matched) {
             s.nameStart = p + 1;
@@ -327,10 +354,14 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
 bool FindAttribute(TagScanner& s, const char16_t* name, int32_t index) {
     if (name != nullptr) {
         const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
-        const int32_t nameLength =
-            ignoreCase ? -1 : static_cast<int32_t>(std::char_traits<char16_t>::length(name));
+        // The name's length, and whether it holds a delimiter a word can stop at (" =/[]").
+        int32_t nameLength = 0;
+        bool plainName = true;
+        for (char16_t c; (c = name[nameLength]) != 0; ++nameLength)
+            if (c == u' ' || c == u'=' || c == u'/' || c == u'[' || c == u']') plainName = false;
+        if (ignoreCase) nameLength = -1;
         bool found = false;
-        if (FindQuotedAttribute(s, name, nameLength, ignoreCase, found)) return found;
+        if (FindQuotedAttribute(s, name, nameLength, plainName, ignoreCase, found)) return found;
     }
     int32_t skipStart = 0;
     int32_t skipCount = 0;

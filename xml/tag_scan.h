@@ -85,6 +85,27 @@ inline int32_t FindStop(const char16_t* x, int32_t from, int32_t limit, IsStop i
     return from;
 }
 
+// The first offset at or after 'from' holding 'a' or 0: eight units at once with SSE2 while they
+// lie before 'limit' (the text's length), then one by one. For runs that are often longer than a
+// few units, such as attribute values.
+inline int32_t FindUnitOrZero(const char16_t* x, int32_t from, int32_t limit, char16_t a) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 8 <= limit; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + from));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, zero)));
+        if (mask != 0) return from + std::countr_zero(static_cast<unsigned>(mask)) / 2;
+    }
+#else
+    (void)limit;
+#endif
+    while (x[from] != a && x[from] != 0)
+        ++from;
+    return from;
+}
+
 // The end of a tag name from its first character, as ScanTagName with quotes. Past the first
 // sixteen units (most names are shorter), eight at a time while they lie before 'limit': units at
 // or below '>' are the candidates, checked in turn.

@@ -2,6 +2,7 @@
 #include <vantrel/xml/xml_access.h>
 
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,17 @@ T ToInteger(std::u16string_view text) {
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    // Up to as many digits as never overflow (the usual value): plain accumulation.
+    constexpr size_t kSafeDigits = std::numeric_limits<T>::digits10;
+    size_t end = i;
+    while (end < text.size() && end - i <= kSafeDigits && text[end] >= u'0' && text[end] <= u'9')
+        ++end;
+    if (end - i <= kSafeDigits) {
+        T value = 0;
+        for (; i < end; ++i)
+            value = static_cast<T>(value * 10 + (text[i] - u'0'));
+        return negative ? static_cast<T>(-value) : value;
+    }
     // Accumulated as a negative number, which reaches the minimum exactly.
     constexpr T kMin = std::numeric_limits<T>::min();
     T value = 0;
@@ -65,6 +77,24 @@ private:
     int first_ = 23;
 };
 
+// A typed read of h's attribute: converted from the text in place unless the value holds a
+// reference, which is decoded first.
+template <typename T>
+bool ReadTyped(const CXmlDocument& doc, Handle h, const char16_t* name, T& out) {
+    std::u16string_view raw;
+    if (!doc.FindAttributeValue(h, name, raw)) return false;
+    std::u16string decoded;
+    if (raw.find(u'&') != std::u16string_view::npos) {
+        decoded = Unescape(raw.data(), static_cast<int32_t>(raw.size()));
+        raw = decoded;
+    }
+    if constexpr (std::is_same_v<T, bool>)
+        out = raw == u"T";
+    else
+        out = ToInteger<T>(raw);
+    return true;
+}
+
 }  // namespace
 
 int32_t ToInt32(std::u16string_view text) {
@@ -106,24 +136,15 @@ bool CXmlAccess::ReadAttribute(const char16_t* name, std::u16string& out) const 
 }
 
 bool CXmlAccess::ReadAttribute(const char16_t* name, int32_t& out) const {
-    std::u16string text;
-    if (!doc_->ReadAttribute(name, text)) return false;
-    out = ToInt32(text);
-    return true;
+    return ReadTyped(*doc_, doc_->MainPosition(), name, out);
 }
 
 bool CXmlAccess::ReadAttribute(const char16_t* name, int64_t& out) const {
-    std::u16string text;
-    if (!doc_->ReadAttribute(name, text)) return false;
-    out = ToInt64(text);
-    return true;
+    return ReadTyped(*doc_, doc_->MainPosition(), name, out);
 }
 
 bool CXmlAccess::ReadAttribute(const char16_t* name, bool& out) const {
-    std::u16string text;
-    if (!doc_->ReadAttribute(name, text)) return false;
-    out = text == u"T";
-    return true;
+    return ReadTyped(*doc_, doc_->MainPosition(), name, out);
 }
 
 bool CXmlAccess::ReadChildAttribute(const char16_t* name, std::u16string& out) const {
@@ -131,24 +152,15 @@ bool CXmlAccess::ReadChildAttribute(const char16_t* name, std::u16string& out) c
 }
 
 bool CXmlAccess::ReadChildAttribute(const char16_t* name, int32_t& out) const {
-    std::u16string text;
-    if (!doc_->ReadChildAttribute(name, text)) return false;
-    out = ToInt32(text);
-    return true;
+    return ReadTyped(*doc_, doc_->ChildPosition(), name, out);
 }
 
 bool CXmlAccess::ReadChildAttribute(const char16_t* name, int64_t& out) const {
-    std::u16string text;
-    if (!doc_->ReadChildAttribute(name, text)) return false;
-    out = ToInt64(text);
-    return true;
+    return ReadTyped(*doc_, doc_->ChildPosition(), name, out);
 }
 
 bool CXmlAccess::ReadChildAttribute(const char16_t* name, bool& out) const {
-    std::u16string text;
-    if (!doc_->ReadChildAttribute(name, text)) return false;
-    out = text == u"T";
-    return true;
+    return ReadTyped(*doc_, doc_->ChildPosition(), name, out);
 }
 
 // --- Writing

@@ -1,5 +1,7 @@
 #include "tests/xml/xml_test_support.h"
 
+#include <vantrel/xml/xml_access.h>
+
 namespace xml {
 namespace {
 
@@ -252,6 +254,39 @@ TEST(Reads, XmlDeclarationAttributesAndPaths) {
     EXPECT_EQ(doc.ElementPath(3), u"/r/b");
     EXPECT_EQ(doc.ElementPath(0), u"");
     EXPECT_EQ(doc.FindElementText(u"/r/a[9]"), u"");
+}
+
+// The short ways (a plain name compared in place, a raw attribute value, an integer read from the
+// text) against the general ones: "name[1]" takes the path matcher, GetAttribute decodes.
+TEST(Reads, ShortWaysAgreeWithTheGeneralOnes) {
+    CXmlAccess access(
+        u"<r><it/><item  a='1'/><items b='&#50;7'/>\r\n<item\tlong='x&amp;y' a=\"-12\"/><\u00e9t/>"
+        u"<item a = '99999999999' ab='3' a='dup'/><i a=5 b='6'/><item/><item>t</item></r>");
+    CXmlDocument& doc = access.Document();
+    ASSERT_TRUE(doc.CheckWellFormed());
+    const char16_t* names[] = {u"it", u"item", u"items", u"ite", u"i", u"\u00e9t", u"r", u"x"};
+    const char16_t* attributes[] = {u"a", u"b", u"ab", u"long", u"lon", u"c"};
+    for (Handle parent = 0; parent <= doc.ElementCount(); ++parent) {
+        for (Handle after = 0; after <= doc.ElementCount(); ++after) {
+            if (after != 0 && doc.Record(after)->parent != parent) continue;
+            for (const char16_t* name : names)
+                EXPECT_EQ(
+                    doc.FindElementAfter(parent, after, name),
+                    doc.FindElementAfter(parent, after, (std::u16string(name) + u"[1]").c_str()))
+                    << Narrow(name) << " after " << after << " in " << parent;
+        }
+        if (parent == 0) continue;
+        doc.SetPosition(doc.Record(parent)->parent, parent, 0);
+        for (const char16_t* name : attributes) {
+            std::u16string_view raw;
+            const bool found = doc.FindAttributeValue(parent, name, raw);
+            const std::u16string value = doc.GetAttribute(name);
+            EXPECT_EQ(found ? Unescape(raw.data(), static_cast<int32_t>(raw.size())) : u"", value);
+            int64_t number = -1;
+            EXPECT_EQ(access.ReadAttribute(name, number), found);
+            if (found) EXPECT_EQ(number, ToInt64(value)) << Narrow(value);
+        }
+    }
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ struct TagScanner {
     uint32_t flags = 0;          // document flags, plus SCAN_QUOTED from FindAttribute
     int32_t attributeStart = 0;  // FindAttribute: offset of the attribute's name
     int32_t attributeSkip = 0;   // FindAttribute: where the whitespace before that name begins
+    int32_t limit = 0;  // the text's length when known: scans may then read ahead in blocks
 };
 
 // One token of NextToken.
@@ -283,6 +284,9 @@ public:
     std::u16string GetChildAttribute(const char16_t* name) const;
     bool ReadAttribute(const char16_t* name, std::u16string& value) const;
     bool ReadChildAttribute(const char16_t* name, std::u16string& value) const;
+    // h's attribute as written, references not decoded: a view into the text that stays valid
+    // until the next edit. False, with an empty view, when there is none. h as for SetAttribute.
+    bool FindAttributeValue(Handle h, const char16_t* name, std::u16string_view& raw) const;
     std::u16string GetAttributeName(int32_t n) const;  // n-th attribute of main, or empty
     std::u16string FindElementText(const char16_t* path);
     std::u16string ElementPath(Handle h) const;  // e.g. "/r/a[2]"; empty for 0
