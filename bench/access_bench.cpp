@@ -160,6 +160,7 @@ void Run(benchmark::State& state, const std::string& name, const std::string& sh
     const int64_t elements = per ? per(d) : d.elements;
     Row& row = Results().At(name, n);
     int64_t check = 0;
+    body(d);  // first use outside the timing: documents and lists made, caches warm
     heap::ResetPeak();
     const size_t before = heap::Live();
     const auto start = std::chrono::steady_clock::now();
@@ -376,18 +377,26 @@ int64_t TypedPugi(Parsed& d) {
     return sum;
 }
 
-// Every item's text through GetChildText (config, section, group entered by name).
-int64_t TextOurs(Parsed& d) {
+// Every item's text through GetChildText, or ReadChildText into a reused string (config, section,
+// group entered by name).
+int64_t TextOurs(Parsed& d, bool read) {
     CXmlAccess& doc = d.ours;
     int64_t sum = 0;
+    std::u16string text;
     doc.ResetPosition();
     doc.FindElement(u"config");
     doc.EnterElement();
     while (doc.FindElement(u"section")) {
         doc.EnterElement();
         while (doc.FindElement(u"group")) {
-            while (doc.FindChildElement(u"item"))
-                sum += static_cast<int64_t>(doc.GetChildText().size());
+            while (doc.FindChildElement(u"item")) {
+                if (read) {
+                    doc.ReadChildText(text);
+                    sum += static_cast<int64_t>(text.size());
+                } else {
+                    sum += static_cast<int64_t>(doc.GetChildText().size());
+                }
+            }
         }
         doc.LeaveElement();
     }
@@ -569,7 +578,12 @@ const bool registered = [] {
                     [=](Parsed& d) { return AttributePugi(d, a); });
             }
     Register("typed ReadChildAttribute int x2, wide", "wide", TypedOurs, TypedPugi);
-    Register("GetChildText of items, config", "config", TextOurs, TextPugi);
+    Register(
+        "GetChildText of items, config", "config", [](Parsed& d) { return TextOurs(d, false); },
+        TextPugi);
+    Register(
+        "ReadChildText of items, config", "config", [](Parsed& d) { return TextOurs(d, true); },
+        TextPugi);
     Register("NextNode over groups and notes, config", "config", NodesOurs, NodesPugi);
 
     Register("build: child + int + string attribute", "wide", BuildAttributesOurs,

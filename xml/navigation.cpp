@@ -294,7 +294,26 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
     s.position = std::min(start, static_cast<int32_t>(text_.size()));
     NodeToken token;
     Handle ref = main_;
+    const bool elements = mask == 0 || (mask & NODE_ELEMENT) != 0;
     for (;;) {
+        // At the next indexed element, that element is the node whatever its tag holds: taken
+        // without reading the tag.
+        if (elements) {
+            const Handle next = ref != 0 ? Rec(ref).next : Rec(parent_).firstChild;
+            if (next != 0) {
+                // Blanks up to it are one whitespace node; when those are not asked for, the
+                // element comes next.
+                int32_t at = s.position;
+                const int32_t start = Rec(next).start;
+                if (mask != 0 && !(mask & NODE_WHITESPACE))
+                    while (at < start && detail::IsSpace(s.text[at]))
+                        ++at;
+                if (at == start) {
+                    SetPosition(parent_, next, 0);
+                    return NODE_ELEMENT;
+                }
+            }
+        }
         int32_t type = NextToken(s, token);
         int32_t node;
         if (type == TOKEN_END_OF_TEXT) return 0;
@@ -385,17 +404,24 @@ std::u16string CXmlDocument::GetName() const {
 }
 
 std::u16string CXmlDocument::ElementText(Handle h) const {
-    if (h == 0 || !IsLive(h)) return {};
+    std::u16string value;
+    AppendElementText(h, value);
+    return value;
+}
+
+void CXmlDocument::AppendElementText(Handle h, std::u16string& value) const {
+    if (h == 0 || !IsLive(h)) return;
     const ElementRecord& r = Rec(h);
-    if (r.firstChild != 0) return {};
+    if (r.firstChild != 0) return;
     int32_t begin = r.ContentStart();
     int32_t length = r.ContentLength();
-    if (length <= 0) return {};
+    if (length <= 0) return;
     const char16_t* x = text_.c_str();
     int32_t end = begin + length;
-    if (std::find(x + begin, x + end, u'<') == x + end) return Unescape(x + begin, length);
-
-    std::u16string value;
+    if (std::find(x + begin, x + end, u'<') == x + end) {
+        detail::AppendUnescaped(value, x + begin, length);
+        return;
+    }
     TagScanner s;
     s.text = x;
     s.flags = flags_;
@@ -412,7 +438,25 @@ std::u16string CXmlDocument::ElementText(Handle h) const {
             if (n > 0) value.append(x + token.start + 9, static_cast<size_t>(n));
         }
     }
-    return value;
+}
+
+bool CXmlDocument::ReadElementText(std::u16string& value) const {
+    value.clear();
+    if (nodeLength_ != 0) {
+        if (nodeType_ == NODE_TEXT)
+            detail::AppendUnescaped(value, text_.c_str() + nodeOffset_, nodeLength_);
+        else
+            value = NodeValue();
+        return true;
+    }
+    AppendElementText(main_, value);
+    return main_ != 0;
+}
+
+bool CXmlDocument::ReadChildText(std::u16string& value) const {
+    value.clear();
+    AppendElementText(child_, value);
+    return child_ != 0;
 }
 
 std::u16string CXmlDocument::NodeValue() const {

@@ -1,6 +1,7 @@
 #include "tests/xml/xml_test_support.h"
 
 #include <vantrel/xml/xml_access.h>
+#include <vector>
 
 namespace xml {
 namespace {
@@ -136,6 +137,43 @@ TEST(NextNode, StepsThroughTheLevel) {
     EXPECT_EQ(doc.MainPosition(), 2);
 }
 
+// A walk under a mask sees exactly the nodes of the full walk that the mask lets through, in
+// every level of documents with each kind of node, blanks before elements and unended elements.
+TEST(NextNode, MaskedWalksAreSubsequencesOfTheFullWalk) {
+    struct Node {
+        int32_t type, offset, length;
+        Handle main;
+        bool operator==(const Node&) const = default;
+    };
+    const auto walk = [](CXmlDocument& doc, Handle parent, int32_t mask) {
+        std::vector<Node> nodes;
+        doc.SetPosition(parent == 0 ? 0 : doc.Record(parent)->parent, 0, 0);
+        if (parent != 0) doc.SetPosition(parent, 0, 0);
+        for (int32_t type; (type = doc.NextNode(mask)) != 0;)
+            nodes.push_back(
+                {type, doc.CurrentNodeOffset(), doc.CurrentNodeLength(), doc.MainPosition()});
+        return nodes;
+    };
+    const int32_t masks[] = {NODE_ELEMENT, NODE_ELEMENT | NODE_TEXT, ~NODE_WHITESPACE & 0xFF,
+                             ~NODE_ELEMENT & 0xFF, NODE_WHITESPACE | NODE_ELEMENT};
+    for (const char16_t* text :
+         {u"<?xml version='1.0'?>\n<r>\n <a x='1'>t</a>  <!--c-->\n<?p d?><b/>x<c>\r\n</c> "
+          u"\n</r>\n",
+          u"<r> <a><b> <c/>  </r>", u"<r><![CDATA[ ]]><a/>\t<a/>&amp; </r>"}) {
+        CXmlDocument doc(text);
+        for (Handle parent = 0; parent <= doc.ElementCount(); ++parent) {
+            const std::vector<Node> all = walk(doc, parent, 0);
+            for (int32_t mask : masks) {
+                std::vector<Node> expected;
+                for (const Node& n : all)
+                    if (n.type & mask) expected.push_back(n);
+                EXPECT_TRUE(walk(doc, parent, mask) == expected)
+                    << Narrow(text) << " level " << parent << " mask " << mask;
+            }
+        }
+    }
+}
+
 TEST(NextNode, MasksSkipTypesAndElementsWhole) {
     CXmlDocument doc(
         u"<?xml version='1.0'?>\n<!DOCTYPE r>\n<r><a><!--in--></a><!--out--></b>?</r>");
@@ -207,6 +245,9 @@ TEST(Reads, TextValues) {
         CXmlDocument doc(row.text);
         doc.FindElement(nullptr);
         EXPECT_EQ(doc.GetElementText(), row.value);
+        std::u16string read = u"stale";  // the reused-buffer form reads the same
+        EXPECT_TRUE(doc.ReadElementText(read));
+        EXPECT_EQ(read, row.value);
     }
 }
 
@@ -277,6 +318,9 @@ TEST(Reads, ShortWaysAgreeWithTheGeneralOnes) {
         }
         if (parent == 0) continue;
         doc.SetPosition(doc.Record(parent)->parent, parent, 0);
+        std::u16string text = u"stale";
+        EXPECT_TRUE(doc.ReadElementText(text));
+        EXPECT_EQ(text, doc.GetElementText());
         for (const char16_t* name : attributes) {
             std::u16string_view raw;
             const bool found = doc.FindAttributeValue(parent, name, raw);

@@ -52,6 +52,9 @@ public:
     std::u16string GetChildName() const { return doc_->GetChildName(); }
     std::u16string GetElementText() const { return doc_->GetElementText(); }
     std::u16string GetChildText() const { return doc_->GetChildText(); }
+    // Text reads into a string the caller keeps (no allocation once it is large enough).
+    bool ReadElementText(std::u16string& out) const { return doc_->ReadElementText(out); }
+    bool ReadChildText(std::u16string& out) const { return doc_->ReadChildText(out); }
     std::u16string GetInnerMarkup() const { return doc_->GetInnerMarkup(); }
     std::u16string GetMarkup() const { return doc_->GetMarkup(); }
     std::u16string GetChildMarkup() const { return doc_->GetChildMarkup(); }

@@ -277,6 +277,10 @@ public:
     std::u16string GetChildName() const { return GetTagName(child_); }
     std::u16string GetElementText() const;  // of main, or of the current non-element node
     std::u16string GetChildText() const { return ElementText(child_); }
+    // The same into a string the caller keeps, its buffer reused: no allocation once it is large
+    // enough. False when there is no current element or node (child element), out then empty.
+    bool ReadElementText(std::u16string& out) const;
+    bool ReadChildText(std::u16string& out) const;
     std::u16string GetInnerMarkup() const;  // raw content of main; empty without content
     std::u16string GetMarkup() const { return Markup(main_); }
     std::u16string GetChildMarkup() const { return Markup(child_); }
@@ -359,6 +363,7 @@ private:
     Handle CloseUnended(const char16_t* text, OpenStack& stack, int32_t count, Handle p,
                         int32_t endStart, int32_t endNameStart, int32_t endNameLength);
     std::u16string ElementText(Handle h) const;
+    void AppendElementText(Handle h, std::u16string& out) const;
     std::u16string NodeValue() const;
     std::u16string Markup(Handle h) const;
     bool AttributeScanner(Handle h, TagScanner& scanner) const;
