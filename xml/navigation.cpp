@@ -217,6 +217,13 @@ Handle CXmlDocument::FindPrevSibling(Handle parent, Handle after, const char16_t
 
 bool CXmlDocument::FindElement(const char16_t* path) {
     if (capacity_ == 0) return false;
+    if (path == nullptr || path[0] == 0) {
+        // Any element: the next sibling, taken here (positions hold live handles).
+        const Handle h = main_ != 0 ? Rec(main_).next : Rec(parent_).firstChild;
+        if (h == 0) return false;
+        Place(Rec(h).parent, h, 0);
+        return true;
+    }
     Handle h = FindElementAfter(parent_, main_, path);
     if (h == 0) return false;
     Place(Rec(h).parent, h, 0);
