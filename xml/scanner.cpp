@@ -269,7 +269,10 @@ std::u16string Unescape(const char16_t* text, int32_t length) {
     std::u16string out;
     if (text == nullptr) return out;
     if (length < 0) length = static_cast<int32_t>(std::char_traits<char16_t>::length(text));
-    detail::AppendUnescaped(out, text, length);
+    const char16_t* end = text + length;
+    const char16_t* amp = detail::FindAmpersand(text, end);
+    if (amp == end) return std::u16string(text, static_cast<size_t>(length));  // one copy
+    detail::AppendDecoded(out, text, amp, end);
     return out;
 }
 
