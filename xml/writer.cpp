@@ -361,15 +361,28 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     char16_t shortMarkup[96];
     std::u16string markup;
     if (hasValue) {
-        std::u16string v = (flags & WRITE_CDATA) ? WrapCdata(value) : Escape(value, flags);
+        // A value without < & > ' " goes in as it is; the markup is put together in one piece.
+        const std::u16string_view raw = value;
+        std::u16string converted;
+        std::u16string_view v = raw;
+        if ((flags & WRITE_CDATA) || NeedsEscape(raw)) {
+            converted = (flags & WRITE_CDATA) ? WrapCdata(raw) : Escape(raw, flags);
+            v = converted;
+        }
         if (n + 3 > MAX_END_TAG_LENGTH) return false;
-        markup.reserve(v.size() + 2 * static_cast<size_t>(n) + 7);
-        markup.append(u"<").append(name).append(u">").append(v).append(u"</").append(name).append(
-            u">\r\n");
         length = static_cast<int32_t>(v.size()) + 2 * n + 5;
         startTag = n + 2;
         endTag = n + 3;
-        req.text = std::u16string_view(markup.data(), static_cast<size_t>(length));
+        char16_t* to = shortMarkup;
+        if (length + 2 > static_cast<int32_t>(std::size(shortMarkup))) {
+            markup.resize(static_cast<size_t>(length) + 2);
+            to = markup.data();
+        }
+        const std::u16string_view nameView(name, static_cast<size_t>(n));
+        char16_t* end = CopyPiece(to, u"<");
+        end = CopyPiece(CopyPiece(CopyPiece(end, nameView), u">"), v);
+        CopyPiece(CopyPiece(CopyPiece(end, u"</"), nameView), u">\r\n");
+        req.text = std::u16string_view(to, static_cast<size_t>(length));
     } else {
         const std::u16string_view close = (flags & WRITE_NO_END_TAG)     ? u">\r\n"
                                           : (flags & WRITE_SPACED_EMPTY) ? u" />\r\n"
