@@ -283,8 +283,7 @@ namespace {
 // scanner alone, at anything else (a bare attribute, an unquoted value, an unterminated quote, a
 // quoted word where a name belongs); FindAttribute then takes the general way, which gives the
 // same result on the shapes handled here.
-bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength, bool plainName,
-                         bool ignoreCase, bool& found) {
+bool FindQuotedAttribute(TagScanner& s, const char16_t* name, bool ignoreCase, bool& found) {
     const char16_t* x = s.text;
     int32_t p = s.position;
     SkipWhitespace(x, p);
@@ -314,13 +313,16 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
         for (char16_t u; (u = x[q]) > u'?' || ((kAttrStops >> u) & 1) == 0;)
             ++q;
         bool matched;
-        if (!ignoreCase && q - p == nameLength) {
-            // The usual case, compared here: the whole name, same length.
-            matched = detail::SameUnits(x + p, name, nameLength);
-        } else if (!ignoreCase && plainName) {
-            matched = false;  // a word of another length is never a plain name
+        if (!ignoreCase) {
+            // The word against the name in place: equal units, then the name ends there or goes
+            // on with a delimiter. Most words differ at once.
+            int32_t i = p;
+            const char16_t* n = name;
+            while (i < q && x[i] == *n)
+                ++i, ++n;
+            matched = i == q && (*n == 0 || IsPathDelimiter(*n));
         } else {
-            matched = detail::WordMatchesName(x + p, q - p, name, nameLength, ignoreCase);
+            matched = detail::WordMatchesName(x + p, q - p, name, -1, true);
         }
         const int32_t wordStart = p;
         p = q;
@@ -357,14 +359,8 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, int32_t nameLength
 bool FindAttribute(TagScanner& s, const char16_t* name, int32_t index) {
     if (name != nullptr) {
         const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
-        // The name's length, and whether it holds a delimiter a word can stop at (" =/[]").
-        int32_t nameLength = 0;
-        bool plainName = true;
-        for (char16_t c; (c = name[nameLength]) != 0; ++nameLength)
-            if (c == u' ' || c == u'=' || c == u'/' || c == u'[' || c == u']') plainName = false;
-        if (ignoreCase) nameLength = -1;
         bool found = false;
-        if (FindQuotedAttribute(s, name, nameLength, plainName, ignoreCase, found)) return found;
+        if (FindQuotedAttribute(s, name, ignoreCase, found)) return found;
     }
     int32_t skipStart = 0;
     int32_t skipCount = 0;
