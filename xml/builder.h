@@ -17,7 +17,22 @@ struct CXmlDocument::OpenStack {
         Handle element;
         int32_t nameLength;
     };
-    std::vector<Entry> entries;
+    // The slots grow by doubling and are never shrunk, so that the fast path can keep the count
+    // and the slots' address in registers: [0, count) are open.
+    std::vector<Entry> slots;
+    size_t count = 0;
+
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    Entry& back() { return slots[count - 1]; }
+    Entry& operator[](size_t i) { return slots[i]; }
+    void push_back(Entry e) {
+        if (count == slots.size()) Grow();
+        slots[count++] = e;
+    }
+    void pop_back() { --count; }
+    void resize(size_t n) { count = n; }  // shrinks only
+    void Grow() { slots.resize(slots.size() * 2 + 16); }
 };
 
 struct CXmlDocument::Builder {
@@ -25,7 +40,7 @@ struct CXmlDocument::Builder {
 
     // The last child of the current element: p's is kept here, an open element's in its length.
     Handle& LastChildOfCurrent() {
-        return stack.entries.empty() ? pLast : doc.Rec(stack.entries.back().element).length;
+        return stack.empty() ? pLast : doc.Rec(stack.back().element).length;
     }
     // A start tag [start, start + length) whose name has nameLength units.
     void AddElement(int32_t start, int32_t length, int32_t nameLength, bool empty);
@@ -38,7 +53,7 @@ struct CXmlDocument::Builder {
         if (last != 0) doc.Rec(r.firstChild).prev = last;
         cur = r.parent;
         --depth;
-        stack.entries.pop_back();
+        stack.pop_back();
     }
     void MarkError(Handle at) {
         doc.Rec(p).flags |= ELEM_ILL_FORMED;
@@ -91,7 +106,7 @@ inline void CXmlDocument::Builder::AddElement(int32_t start, int32_t length, int
         ++depth;
         cur = h;
         r.length = 0;  // no last child yet
-        stack.entries.push_back({h, nameLength});
+        stack.push_back({h, nameLength});
     }
 }
 

@@ -1,10 +1,10 @@
 // Stage 2 of the parser's fast path: the tree builder driven by the masks of stage 1. It walks
 // the '<' bits and takes the common tokens itself: start tags (attributes included, a quote that
 // opens a value jumping to its closing quote), empty elements, and end tags that close the
-// innermost element as "</name>". Character data between them is never read. Everything else (comments,
-// processing instructions, CDATA, document types, ill-formed or unusual tags, a 0, a tag that
-// crosses the end of the text) goes to the exact loop, one token at a time, with the open
-// elements as they stand; both build the same records and messages.
+// innermost element as "</name>". Character data between them is never read. Everything else
+// (comments, processing instructions, CDATA, document types, ill-formed or unusual tags, a 0, a
+// tag longer than a chunk) goes to the exact loop, one token at a time, with the open elements
+// as they stand; both build the same records and messages.
 #include <algorithm>
 #include <bit>
 
@@ -21,16 +21,13 @@ using detail::ChunkMasks;
 using detail::kMaskBits;
 using detail::MaskWord;
 
-// The first set bit at or after 'from', or n when there is none before n.
-inline int32_t NextBit(const MaskWord* m, int32_t from, int32_t n) {
-    if (from >= n) return n;
+// The first set bit at or after 'from' (at most the chunk's end, whose bit is always set).
+inline int32_t NextBit(const MaskWord* m, int32_t from) {
     auto w = static_cast<uint32_t>(from) / kMaskBits;
     MaskWord bits = m[w] & (~MaskWord{0} << (static_cast<uint32_t>(from) % kMaskBits));
-    while (bits == 0) {
-        if (static_cast<int32_t>(++w * kMaskBits) >= n) return n;
-        bits = m[w];
-    }
-    return std::min(n, static_cast<int32_t>(w * kMaskBits) + std::countr_zero(bits));
+    while (bits == 0)
+        bits = m[++w];
+    return static_cast<int32_t>(w * kMaskBits) + std::countr_zero(bits);
 }
 
 constexpr int32_t kHandOver = -1;  // the token goes to the exact loop
@@ -40,25 +37,19 @@ constexpr int32_t kCrosses = -2;   // the token runs past the chunk
 // the first one outside a quoted value. Offsets are relative to the chunk c of n units.
 inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, int32_t nameEnd,
                            int32_t n) {
-    int32_t g = NextBit(m.gt, nameEnd, n);
-    int32_t q = NextBit(m.quote, nameEnd, n);
-    while (q < g) {
-        if (detail::OpensValue(c, q, lt + 2)) {
-            int32_t close = q;
+    for (int32_t k = NextBit(m.stop, nameEnd);; k = NextBit(m.stop, k + 1)) {
+        if (k >= n) return kCrosses;
+        const char16_t u = c[k];
+        if (u == u'>') return k;
+        // A '<' inside a tag: rare enough to leave to the exact loop.
+        if (u == u'<') return kHandOver;
+        if (detail::OpensValue(c, k, lt + 2)) {
             do
-                close = NextBit(m.quote, close + 1, n);
-            while (close < n && c[close] != c[q]);
-            if (close >= n) return kCrosses;
-            if (close > g) g = NextBit(m.gt, close + 1, n);
-            q = NextBit(m.quote, close + 1, n);
-        } else {
-            q = NextBit(m.quote, q + 1, n);
+                k = NextBit(m.stop, k + 1);
+            while (k < n && c[k] != u);
+            if (k >= n) return kCrosses;
         }
     }
-    if (g >= n) return kCrosses;
-    // A '<' or a 0 inside the tag: rare enough to leave to the exact loop.
-    if (NextBit(m.lt, lt + 1, n) < g) return kHandOver;
-    return g;
 }
 
 }  // namespace
@@ -67,49 +58,109 @@ bool CXmlDocument::BuildFast(Builder& b) {
     if (detail::ActiveParsePath() == detail::ParsePath::kExact) return false;
     const char16_t* x = b.x;
     TagScanner& s = b.s;
+    using Entry = OpenStack::Entry;
+
+    // The builder's state in locals, which stores into records cannot alias: written back before
+    // the exact loop takes a token, read again after.
+    Handle cur, first, pLast;
+    uint32_t depth;
+    int32_t used, fastEnd;  // records up to fastEnd come from the never-used tail
+    Entry* slots;
+    size_t top, slotCount;
+    auto load = [&] {
+        cur = b.cur, first = b.first, pLast = b.pLast, depth = b.depth;
+        used = used_;
+        fastEnd = freeList_ == 0 ? capacity_ : used_;
+        slots = b.stack.slots.data(), top = b.stack.count, slotCount = b.stack.slots.size();
+    };
+    auto store = [&] {
+        b.cur = cur, b.first = first, b.pLast = pLast, b.depth = depth;
+        used_ = used;
+        b.stack.count = top;
+    };
+    load();
+
     ChunkMasks m;
     int32_t base = s.position;
     while (base < b.limit) {
-        const int32_t n = std::min(b.limit - base, detail::kChunkUnits);
         const char16_t* c = x + base;
-        detail::BuildMasks(c, n, m);
+        const int32_t n = detail::BuildMasks(c, std::min(b.limit - base, detail::kChunkUnits), m);
+        if (n == 0) break;  // a 0 ends the text here
         int32_t i = 0;
         for (;;) {
-            const int32_t lt = NextBit(m.lt, i, n);
+            const int32_t lt = NextBit(m.lt, i);
             if (lt >= n) {
                 i = n;
                 break;
             }
             const char16_t c1 = c[lt + 1];
             int32_t end = kHandOver;
-            if (c[lt] == u'<' && detail::Is(c1, detail::kNameStart)) {
-                int32_t j = lt + 1;
+            if (detail::Is(c1, detail::kNameStart)) {
+                int32_t j = lt + 2;
                 for (char16_t u; (u = c[j]) > u'>' || !detail::Is(u, detail::kNameEnd | detail::kTagStop);)
                     ++j;
                 if (j >= n)
                     end = kCrosses;
                 else if (c[j] == u'>')
                     end = j;
-                else if (c[j] != 0 && detail::Is(c[j], detail::kNameEnd))
+                else if (detail::Is(c[j], detail::kNameEnd))
                     end = StartTagEnd(c, m, lt, j, n);
-                if (end >= 0) {
-                    b.AddElement(base + lt, end - lt + 1, j - (lt + 1),
-                                 detail::IsEmptyElementTag(c, j, end));
+                if (end >= 0 && used < fastEnd) {
+                    // As Builder::AddElement, for a record from the never-used tail.
+                    const Handle h = used++;
+                    if (first == 0) first = h;
+                    ElementRecord& r = Rec(h);
+                    r.next = 0;
+                    r.parent = cur;
+                    r.firstChild = 0;
+                    const uint32_t level = std::min<uint32_t>(b.baseLevel + depth, ELEM_LEVEL_MASK);
+                    Handle& last = top == 0 ? pLast : Rec(slots[top - 1].element).length;
+                    if (last != 0) {
+                        Rec(last).next = h;
+                        r.prev = last;
+                        r.flags = level;
+                    } else {
+                        Rec(cur).firstChild = h;
+                        r.prev = h;
+                        r.flags = ELEM_FIRST_CHILD | level;
+                    }
+                    last = h;
+                    r.start = base + lt;
+                    r.tagLengths = static_cast<uint32_t>(end - lt + 1);
+                    r.length = end - lt + 1;
+                    if (!detail::IsEmptyElementTag(c, j, end)) {
+                        ++depth;
+                        cur = h;
+                        r.length = 0;  // no last child yet
+                        if (top == slotCount) {
+                            b.stack.count = top;
+                            b.stack.Grow();
+                            slots = b.stack.slots.data(), slotCount = b.stack.slots.size();
+                        }
+                        slots[top++] = {h, j - (lt + 1)};
+                    }
                     i = end + 1;
                     continue;
                 }
-            } else if (c[lt] == u'<' && c1 == u'/' && !b.stack.entries.empty()) {
-                const auto& top = b.stack.entries.back();
-                const int32_t at = lt + 2 + top.nameLength;
+            } else if (c1 == u'/' && top != 0) {
+                const Entry open = slots[top - 1];
+                const int32_t at = lt + 2 + open.nameLength;
                 if (at >= n) {
                     end = kCrosses;
-                } else if (c[at] == u'>' && at - lt + 1 <= MAX_END_TAG_LENGTH &&
-                           detail::SameUnits(c + lt + 2, x + Rec(top.element).start + 1,
-                                             top.nameLength)) {
-                    const Handle e = top.element;
-                    b.CloseInnermost(e, Rec(e).length, base + lt, at - lt + 1);
-                    i = at + 1;
-                    continue;
+                } else if (c[at] == u'>' && at - lt + 1 <= MAX_END_TAG_LENGTH) {
+                    ElementRecord& r = Rec(open.element);
+                    if (detail::SameUnits(c + lt + 2, x + r.start + 1, open.nameLength)) {
+                        // As Builder::CloseInnermost.
+                        const Handle last = r.length;
+                        r.length = base + at + 1 - r.start;
+                        r.SetEndTagLength(at - lt + 1);
+                        if (last != 0) Rec(r.firstChild).prev = last;
+                        cur = r.parent;
+                        --depth;
+                        --top;
+                        i = at + 1;
+                        continue;
+                    }
                 }
             }
             if (end == kCrosses && lt > 0) {
@@ -117,13 +168,17 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 i = lt;
                 break;
             }
+            store();
             s.position = base + lt;
-            if (!b.Step()) return true;
+            const bool more = b.Step();
+            load();
+            if (!more) return true;
             i = s.position - base;
             if (i >= n) break;
         }
         base += i;
     }
+    store();
     s.position = base;
     while (b.Step()) {
     }

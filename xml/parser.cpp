@@ -123,8 +123,8 @@ bool CXmlDocument::Builder::Step() {
     } else if (c1 == u'/') {
         // Usually the end tag closes the innermost element: compare with its name first.
         int32_t nameEnd = -1;
-        if (!stack.entries.empty()) {
-            const auto& top = stack.entries.back();
+        if (!stack.empty()) {
+            const auto& top = stack.back();
             int32_t candidate = pos + 2 + top.nameLength;
             if (candidate < limit && detail::Is(x[candidate], detail::kNameEnd) &&
                 detail::SameUnits(x + pos + 2, x + doc.Rec(top.element).start + 1,
@@ -165,13 +165,13 @@ bool CXmlDocument::Builder::Step() {
         int32_t wordLength = s.nameEnd - s.nameStart + 1;
         if (wordLength < 0) wordLength = 0;
         int32_t found = -1;
-        const auto& top = stack.entries.empty() ? OpenStack::Entry{0, -1} : stack.entries.back();
+        const auto& top = stack.empty() ? OpenStack::Entry{0, -1} : stack.back();
         if (!ignoreCase && top.nameLength == wordLength &&
             detail::SameUnits(word, x + doc.Rec(top.element).start + 1, wordLength))
-            found = static_cast<int32_t>(stack.entries.size()) - 1;
-        for (int32_t i = found < 0 ? static_cast<int32_t>(stack.entries.size()) - 1 : -1; i >= 0;
+            found = static_cast<int32_t>(stack.size()) - 1;
+        for (int32_t i = found < 0 ? static_cast<int32_t>(stack.size()) - 1 : -1; i >= 0;
              --i) {
-            const auto& open = stack.entries[static_cast<size_t>(i)];
+            const auto& open = stack[static_cast<size_t>(i)];
             if (detail::WordMatchesName(word, wordLength, x + doc.Rec(open.element).start + 1,
                                         open.nameLength, ignoreCase)) {
                 found = i;
@@ -186,8 +186,8 @@ bool CXmlDocument::Builder::Step() {
                     {std::u16string_view(word, static_cast<size_t>(wordLength)), tStart});
             return true;
         }
-        Handle e = stack.entries[static_cast<size_t>(found)].element;
-        int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
+        Handle e = stack[static_cast<size_t>(found)].element;
+        int32_t inner = static_cast<int32_t>(stack.size()) - 1 - found;
         Handle last = inner > 0
                           ? doc.CloseUnended(x, stack, inner, p, tStart, s.nameStart, wordLength)
                           : doc.Rec(e).length;
@@ -197,8 +197,8 @@ bool CXmlDocument::Builder::Step() {
         MarkError(cur);
         if (doc.result_.empty()) doc.result_ = token.text;
     } else if (type == TOKEN_END_OF_TEXT) {
-        if (!stack.entries.empty())
-            pLast = doc.CloseUnended(x, stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0,
+        if (!stack.empty())
+            pLast = doc.CloseUnended(x, stack, static_cast<int32_t>(stack.size()), p, -1, 0,
                                      0);
         if (pLast != 0) doc.Rec(doc.Rec(p).firstChild).prev = pLast;
         return false;
@@ -214,7 +214,7 @@ bool CXmlDocument::Builder::Step() {
 Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t count, Handle p,
                                   int32_t endStart, int32_t endNameStart, int32_t endNameLength) {
     Rec(p).flags |= ELEM_ILL_FORMED;
-    const auto& innermost = stack.entries.back();
+    const auto& innermost = stack.back();
     if (result_.empty()) {
         std::u16string_view innerName(x + Rec(innermost.element).start + 1,
                                       static_cast<size_t>(innermost.nameLength));
@@ -228,13 +228,13 @@ Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t c
                  endStart + 1, innerName, Rec(e).start});
     }
 
-    size_t outer = stack.entries.size() - static_cast<size_t>(count);
-    Handle outermost = stack.entries[outer].element;
+    size_t outer = stack.size() - static_cast<size_t>(count);
+    Handle outermost = stack[outer].element;
     Handle target = Rec(outermost).parent;
     bool badContent = false;
     Handle tail = outermost;
-    for (size_t i = outer; i < stack.entries.size(); ++i) {
-        Handle e = stack.entries[i].element;
+    for (size_t i = outer; i < stack.size(); ++i) {
+        Handle e = stack[i].element;
         // e is the tail of the rebuilt chain: its own children follow it.
         ElementRecord& r = Rec(e);
         r.SetEndTagLength(0);
@@ -263,7 +263,7 @@ Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t c
     }
     Rec(Rec(target).firstChild).prev = tail;
     if (badContent) Rec(target).flags |= ELEM_BAD_CONTENT;
-    stack.entries.resize(outer);
+    stack.resize(outer);
     return tail;
 }
 
