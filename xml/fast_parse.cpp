@@ -13,6 +13,10 @@
 #include "xml/stage1_masks.h"
 #include "xml/tag_scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xml {
 
 namespace {
@@ -28,6 +32,34 @@ inline int32_t NextBit(const MaskWord* m, int32_t from) {
     while (bits == 0)
         bits = m[++w];
     return static_cast<int32_t>(w * kMaskBits) + std::countr_zero(bits);
+}
+
+// The end of a start tag's name from j: the first whitespace, '/', '>', quote or 0. Past the
+// first units (short names are common), eight at a time while they lie in the chunk: those at or
+// below '>' are the candidates.
+inline int32_t NameEnd(const char16_t* c, int32_t j, int32_t n) {
+    constexpr uint8_t stop = detail::kNameEnd | detail::kTagStop;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k, ++j) {
+        const char16_t u = c[j];
+        if (u <= u'>' && detail::Is(u, stop)) return j;
+    }
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi16(u'>');
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 8 <= n; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero), zero)));
+        for (; mask != 0; mask &= mask - 1) {
+            const int32_t at = j + std::countr_zero(mask);
+            if (detail::Is(c[at], stop)) return at;
+        }
+    }
+#endif
+    for (char16_t u; (u = c[j]) > u'>' || !detail::Is(u, stop);)
+        ++j;
+    return j;
 }
 
 constexpr int32_t kHandOver = -1;  // the token goes to the exact loop
@@ -63,12 +95,14 @@ bool CXmlDocument::BuildFast(Builder& b) {
     // The builder's state in locals, which stores into records cannot alias: written back before
     // the exact loop takes a token, read again after.
     Handle cur, first, pLast;
+    ElementRecord* curRec;  // Rec(cur)
     uint32_t depth;
     int32_t used, fastEnd;  // records up to fastEnd come from the never-used tail
     Entry* slots;
     size_t top, slotCount;
     auto load = [&] {
         cur = b.cur, first = b.first, pLast = b.pLast, depth = b.depth;
+        curRec = &Rec(cur);
         used = used_;
         fastEnd = freeList_ == 0 ? capacity_ : used_;
         slots = b.stack.slots.data(), top = b.stack.count, slotCount = b.stack.slots.size();
@@ -96,9 +130,7 @@ bool CXmlDocument::BuildFast(Builder& b) {
             const char16_t c1 = c[lt + 1];
             int32_t end = kHandOver;
             if (detail::Is(c1, detail::kNameStart)) {
-                int32_t j = lt + 2;
-                for (char16_t u; (u = c[j]) > u'>' || !detail::Is(u, detail::kNameEnd | detail::kTagStop);)
-                    ++j;
+                const int32_t j = NameEnd(c, lt + 2, n);
                 if (j >= n)
                     end = kCrosses;
                 else if (c[j] == u'>')
@@ -114,13 +146,13 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     r.parent = cur;
                     r.firstChild = 0;
                     const uint32_t level = std::min<uint32_t>(b.baseLevel + depth, ELEM_LEVEL_MASK);
-                    Handle& last = top == 0 ? pLast : Rec(slots[top - 1].element).length;
+                    Handle& last = top == 0 ? pLast : curRec->length;
                     if (last != 0) {
                         Rec(last).next = h;
                         r.prev = last;
                         r.flags = level;
                     } else {
-                        Rec(cur).firstChild = h;
+                        curRec->firstChild = h;
                         r.prev = h;
                         r.flags = ELEM_FIRST_CHILD | level;
                     }
@@ -131,6 +163,7 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     if (!detail::IsEmptyElementTag(c, j, end)) {
                         ++depth;
                         cur = h;
+                        curRec = &r;
                         r.length = 0;  // no last child yet
                         if (top == slotCount) {
                             b.stack.count = top;
@@ -148,7 +181,7 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 if (at >= n) {
                     end = kCrosses;
                 } else if (c[at] == u'>' && at - lt + 1 <= MAX_END_TAG_LENGTH) {
-                    ElementRecord& r = Rec(open.element);
+                    ElementRecord& r = *curRec;  // the innermost open element
                     if (detail::SameUnits(c + lt + 2, x + r.start + 1, open.nameLength)) {
                         // As Builder::CloseInnermost.
                         const Handle last = r.length;
@@ -156,6 +189,7 @@ bool CXmlDocument::BuildFast(Builder& b) {
                         r.SetEndTagLength(at - lt + 1);
                         if (last != 0) Rec(r.firstChild).prev = last;
                         cur = r.parent;
+                        curRec = &Rec(cur);
                         --depth;
                         --top;
                         i = at + 1;
