@@ -75,7 +75,11 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
         if (u == u'>') return k;
         // A '<' inside a tag: rare enough to leave to the exact loop.
         if (u == u'<') return kHandOver;
-        if (detail::OpensValue(c, k, lt + 2)) {
+        // Usually the quote follows "name=" directly.
+        const bool opens = k - 2 >= lt + 2 && c[k - 1] == u'='
+                               ? c[k - 2] != u'='
+                               : detail::OpensValue(c, k, lt + 2);
+        if (opens) {
             do
                 k = NextBit(m.stop, k + 1);
             while (k < n && c[k] != u);
@@ -160,7 +164,8 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     r.start = base + lt;
                     r.tagLengths = static_cast<uint32_t>(end - lt + 1);
                     r.length = end - lt + 1;
-                    if (!detail::IsEmptyElementTag(c, j, end)) {
+                    // A name holds no '/': a tag ending "/>" ends past its name.
+                    if (c[end - 1] != u'/' || !detail::IsEmptyElementTag(c, j, end)) {
                         ++depth;
                         cur = h;
                         curRec = &r;
