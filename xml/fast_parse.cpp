@@ -92,36 +92,38 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
 
 bool CXmlDocument::BuildFast(Builder& b) {
     if (detail::ActiveParsePath() == detail::ParsePath::kExact) return false;
-    const char16_t* x = b.x;
     TagScanner& s = b.s;
     using Entry = OpenStack::Entry;
 
     // The builder's state in locals, which stores into records cannot alias: written back before
-    // the exact loop takes a token, read again after.
-    Handle cur, first, pLast;
+    // the exact loop takes a token, read again after. Few of them, as the loop is short of
+    // registers (more so on a 32-bit build).
+    Handle cur, pLast;
     ElementRecord* curRec;  // Rec(cur)
-    uint32_t depth;
-    int32_t used, fastEnd;  // records up to fastEnd come from the never-used tail
-    Entry* slots;
-    size_t top, slotCount;
+    uint32_t level;         // the next element's level before saturation: base level + depth
+    int32_t used, usedBefore, fastEnd;  // records up to fastEnd come from the never-used tail
+    Entry *top, *slotsEnd;              // one past the innermost open element; the slots' end
     auto load = [&] {
-        cur = b.cur, first = b.first, pLast = b.pLast, depth = b.depth;
+        cur = b.cur, pLast = b.pLast, level = b.baseLevel + b.depth;
         curRec = &Rec(cur);
-        used = used_;
+        used = usedBefore = used_;
         fastEnd = freeList_ == 0 ? capacity_ : used_;
-        slots = b.stack.slots.data(), top = b.stack.count, slotCount = b.stack.slots.size();
+        top = b.stack.slots.data() + b.stack.count;
+        slotsEnd = b.stack.slots.data() + b.stack.slots.size();
     };
     auto store = [&] {
-        b.cur = cur, b.first = first, b.pLast = pLast, b.depth = depth;
+        // The records from usedBefore on were made here, the first of them first.
+        if (b.first == 0 && used != usedBefore) b.first = usedBefore;
+        b.cur = cur, b.pLast = pLast, b.depth = level - b.baseLevel;
         used_ = used;
-        b.stack.count = top;
+        b.stack.count = static_cast<size_t>(top - b.stack.slots.data());
     };
     load();
 
     ChunkMasks m;
     int32_t base = s.position;
     while (base < b.limit) {
-        const char16_t* c = x + base;
+        const char16_t* c = b.x + base;
         const int32_t n = detail::BuildMasks(c, std::min(b.limit - base, detail::kChunkUnits), m);
         if (n == 0) break;  // a 0 ends the text here
         int32_t i = 0;
@@ -144,21 +146,20 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 if (end >= 0 && used < fastEnd) {
                     // As Builder::AddElement, for a record from the never-used tail.
                     const Handle h = used++;
-                    if (first == 0) first = h;
                     ElementRecord& r = Rec(h);
                     r.next = 0;
                     r.parent = cur;
                     r.firstChild = 0;
-                    const uint32_t level = std::min<uint32_t>(b.baseLevel + depth, ELEM_LEVEL_MASK);
-                    Handle& last = top == 0 ? pLast : curRec->length;
+                    const uint32_t flags = std::min<uint32_t>(level, ELEM_LEVEL_MASK);
+                    Handle& last = top == b.stack.slots.data() ? pLast : curRec->length;
                     if (last != 0) {
                         Rec(last).next = h;
                         r.prev = last;
-                        r.flags = level;
+                        r.flags = flags;
                     } else {
                         curRec->firstChild = h;
                         r.prev = h;
-                        r.flags = ELEM_FIRST_CHILD | level;
+                        r.flags = ELEM_FIRST_CHILD | flags;
                     }
                     last = h;
                     r.start = base + lt;
@@ -166,28 +167,29 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     r.length = end - lt + 1;
                     // A name holds no '/': a tag ending "/>" ends past its name.
                     if (c[end - 1] != u'/' || !detail::IsEmptyElementTag(c, j, end)) {
-                        ++depth;
+                        ++level;
                         cur = h;
                         curRec = &r;
                         r.length = 0;  // no last child yet
-                        if (top == slotCount) {
-                            b.stack.count = top;
+                        if (top == slotsEnd) {
+                            const size_t count = b.stack.slots.size();
                             b.stack.Grow();
-                            slots = b.stack.slots.data(), slotCount = b.stack.slots.size();
+                            top = b.stack.slots.data() + count;
+                            slotsEnd = b.stack.slots.data() + b.stack.slots.size();
                         }
-                        slots[top++] = {h, j - (lt + 1)};
+                        *top++ = {h, j - (lt + 1)};
                     }
                     i = end + 1;
                     continue;
                 }
-            } else if (c1 == u'/' && top != 0) {
-                const Entry open = slots[top - 1];
-                const int32_t at = lt + 2 + open.nameLength;
+            } else if (c1 == u'/' && top != b.stack.slots.data()) {
+                const int32_t nameLength = top[-1].nameLength;
+                const int32_t at = lt + 2 + nameLength;
                 if (at >= n) {
                     end = kCrosses;
                 } else if (c[at] == u'>' && at - lt + 1 <= MAX_END_TAG_LENGTH) {
                     ElementRecord& r = *curRec;  // the innermost open element
-                    if (detail::SameUnits(c + lt + 2, x + r.start + 1, open.nameLength)) {
+                    if (detail::SameUnits(c + lt + 2, c + (r.start + 1 - base), nameLength)) {
                         // As Builder::CloseInnermost.
                         const Handle last = r.length;
                         r.length = base + at + 1 - r.start;
@@ -195,7 +197,7 @@ bool CXmlDocument::BuildFast(Builder& b) {
                         if (last != 0) Rec(r.firstChild).prev = last;
                         cur = r.parent;
                         curRec = &Rec(cur);
-                        --depth;
+                        --level;
                         --top;
                         i = at + 1;
                         continue;
