@@ -65,11 +65,36 @@ inline int32_t NameEnd(const char16_t* c, int32_t j, int32_t n) {
 constexpr int32_t kHandOver = -1;  // the token goes to the exact loop
 constexpr int32_t kCrosses = -2;   // the token runs past the chunk
 
+// The set bits of a mask one after another from a position: the current word stays in a
+// register, so that the next bit costs a count and a clear.
+class BitCursor {
+public:
+    BitCursor(const MaskWord* m, int32_t from)
+        : m_(m),
+          w_(static_cast<uint32_t>(from) / kMaskBits),
+          bits_(m[w_] & (~MaskWord{0} << (static_cast<uint32_t>(from) % kMaskBits))) {}
+    // The next set bit (at most the chunk's end, whose bit is always set).
+    int32_t Next() {
+        while (bits_ == 0)
+            bits_ = m_[++w_];
+        const int32_t at = static_cast<int32_t>(w_ * kMaskBits) + std::countr_zero(bits_);
+        bits_ &= bits_ - 1;
+        return at;
+    }
+
+private:
+    const MaskWord* m_;
+    uint32_t w_;
+    MaskWord bits_;
+};
+
 // The '>' that ends a start tag whose name ends at 'nameEnd' (whitespace or '/'), '<' at 'lt':
 // the first one outside a quoted value. Offsets are relative to the chunk c of n units.
 inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, int32_t nameEnd,
                            int32_t n) {
-    for (int32_t k = NextBit(m.stop, nameEnd);; k = NextBit(m.stop, k + 1)) {
+    BitCursor stops(m.stop, nameEnd);
+    for (;;) {
+        int32_t k = stops.Next();
         if (k >= n) return kCrosses;
         const char16_t u = c[k];
         if (u == u'>') return k;
@@ -81,7 +106,7 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
                                : detail::OpensValue(c, k, lt + 2);
         if (opens) {
             do
-                k = NextBit(m.stop, k + 1);
+                k = stops.Next();
             while (k < n && c[k] != u);
             if (k >= n) return kCrosses;
         }
