@@ -113,6 +113,22 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
     }
 }
 
+// The '>' that ends a processing instruction (terminator "?>", length 2) or a comment ("-->",
+// length 3) scanned from 'from', as ScanTerminator finds it: preceded by the rest of the
+// terminator and at a text offset above the terminator's length.
+[[gnu::noinline]] int32_t TerminatorEnd(const char16_t* c, const ChunkMasks& m, int32_t base, int32_t from,
+                             int32_t length, int32_t n) {
+    const char16_t before = length == 2 ? u'?' : u'-';
+    BitCursor stops(m.stop, from);
+    for (;;) {
+        const int32_t k = stops.Next();
+        if (k >= n) return kCrosses;
+        if (c[k] == u'>' && base + k > length && c[k - 1] == before &&
+            (length == 2 || c[k - 2] == before))
+            return k;
+    }
+}
+
 }  // namespace
 
 bool CXmlDocument::BuildFast(Builder& b) {
@@ -227,6 +243,15 @@ bool CXmlDocument::BuildFast(Builder& b) {
                         i = at + 1;
                         continue;
                     }
+                }
+            } else if (c1 == u'?' || (c1 == u'!' && c[lt + 2] == u'-' && c[lt + 3] == u'-'))
+                [[unlikely]] {
+                // A processing instruction or a comment makes no record: only its end is looked
+                // for, as NextToken does: the first '>' after "?" or "--" past the opening.
+                end = TerminatorEnd(c, m, base, c1 == u'?' ? lt + 2 : lt + 4, c1 == u'?' ? 2 : 3, n);
+                if (end >= 0) {
+                    i = end + 1;
+                    continue;
                 }
             }
             if (end == kCrosses && lt > 0) {

@@ -20,7 +20,7 @@ const char16_t* const kPieces[] = {
     u"<c k=1/>", u"<c k/>", u"<d t='x>y' u=\"'\">", u"</d>", u"<ns:e a = \"v\">", u"</ns:e>",
     u"<\u00e9l\u540d>", u"</\u00e9l\u540d>", u"</A>", u"</a >", u"</zz>", u"text > more",
     u" \r\n\t", u"\u8000\uffff\u00ff", u"<!-- c > d -->", u"<!-->", u"<?pi x?>", u"<?xml v='1'?>",
-    u"<![CDATA[<a>]]>", u"<!DOCTYPE r [<!ELEMENT r ANY><!-- > -->]>", u"<!ATTLIST a>",
+    u"<?>", u"<!--->", u"<!-- - -> -->", u"<![CDATA[<a>]]>", u"<!DOCTYPE r [<!ELEMENT r ANY><!-- > -->]>", u"<!ATTLIST a>",
     u"<1a/>", u"<!x>", u"< a>", u"<", u">", u"\"", u"'", u"<a b=\"<\">", u"<a\"b>", u"<a b='",
     u"<f g=\"1\"h='2'>", u"</f>", u"<a x==\"y>\">", u"&amp;", u"<ab", u"</",
 };
