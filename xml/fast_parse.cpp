@@ -118,6 +118,7 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
 // terminator and at a text offset above the terminator's length.
 [[gnu::noinline]] int32_t TerminatorEnd(const char16_t* c, const ChunkMasks& m, int32_t base, int32_t from,
                              int32_t length, int32_t n) {
+    if (from > n) return kCrosses;  // the opening itself runs past the chunk
     const char16_t before = length == 2 ? u'?' : u'-';
     BitCursor stops(m.stop, from);
     for (;;) {

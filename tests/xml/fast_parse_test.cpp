@@ -60,6 +60,22 @@ TEST(FastParse, GeneratedDocumentsMatchTheExactLoop) {
     }
 }
 
+TEST(FastParse, TokensAcrossTheFirstChunkEndMatchTheExactLoop) {
+    const char16_t* tokens[] = {u"<?pi x?>", u"<!-- c -->", u"<e a=\"1\"/>", u"<e>t</e>",
+                                u"<![CDATA[x]]>", u"</r>", u"<", u"<e\0>"};
+    int checked = 0;
+    for (const char16_t* token : tokens)
+        for (int32_t before = 1; before <= 12; ++before) {
+            std::u16string text = u"<r>";
+            text.append(static_cast<size_t>(detail::kChunkUnits - 3 - before), u'x');
+            text += token[1] == u'e' && token[2] == 0 ? std::u16string(token, 4) : token;
+            text += u"<e/></r>";
+            ASSERT_EQ(CompareParsePaths(text), "") << before;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 96);
+}
+
 TEST(FastParse, LargeAndDeepDocumentsMatchTheExactLoop) {
     std::u16string flat = u"<r>", deep;
     for (int i = 0; i < 20000; ++i)
