@@ -170,7 +170,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
         if (n == 0) break;  // a 0 ends the text here
         int32_t i = 0;
         for (;;) {
-            const int32_t lt = NextBit(m.lt, i);
+            // Markup often follows markup directly: the test on the unit, a branch that is
+            // predicted, keeps the mask search off the chain of loads from token to token.
+            const int32_t lt = c[i] == u'<' && i < n ? i : NextBit(m.lt, i);
             if (lt >= n) {
                 i = n;
                 break;
@@ -237,10 +239,13 @@ bool CXmlDocument::BuildFast(Builder& b) {
                         r.length = base + at + 1 - r.start;
                         r.SetEndTagLength(at - lt + 1);
                         if (last != 0) Rec(r.firstChild).prev = last;
-                        cur = r.parent;
-                        curRec = &Rec(cur);
+                        // The parent from the stack rather than from the record: the stack's
+                        // address is known early, so a run of end tags does not wait on a chain
+                        // of record loads.
                         --level;
                         --top;
+                        cur = top != b.stack.slots.data() ? top[-1].element : b.p;
+                        curRec = &Rec(cur);
                         i = at + 1;
                         continue;
                     }
