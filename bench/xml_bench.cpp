@@ -4,8 +4,8 @@
 // Every engine parses the same document: this engine from an in-memory UTF-16 text, the others
 // from the UTF-8 bytes of that text. Throughput is counted in input characters (UTF-16 code
 // units) per second for all of them, so the figures compare directly. After the run a table
-// gives each engine's throughput, its ratios to pugixml and RapidXML, and the heap this engine and pugixml
-// take: the peak while parsing a fresh document, and what the parsed document holds.
+// gives each engine's throughput, its ratios to pugixml and RapidXML, and the heap this engine and
+// pugixml take: the peak while parsing a fresh document, and what the parsed document holds.
 //
 // Heap is counted by heap_count.cpp: its operator new / delete, the engine's own malloc-family
 // calls (linked with --wrap), and the counting malloc / free pugixml is given.

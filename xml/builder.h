@@ -79,7 +79,7 @@ struct CXmlDocument::Builder {
 };
 
 inline void CXmlDocument::Builder::AddElement(int32_t start, int32_t length, int32_t nameLength,
-                                               bool empty) {
+                                              bool empty) {
     Handle h = doc.freeList_ == 0 && doc.used_ < doc.capacity_ ? doc.used_++ : doc.AllocRecord();
     if (first == 0) first = h;
     ElementRecord& r = doc.Rec(h);

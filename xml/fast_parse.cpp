@@ -101,9 +101,8 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
         // A '<' inside a tag: rare enough to leave to the exact loop.
         if (u == u'<') return kHandOver;
         // Usually the quote follows "name=" directly.
-        const bool opens = k - 2 >= lt + 2 && c[k - 1] == u'='
-                               ? c[k - 2] != u'='
-                               : detail::OpensValue(c, k, lt + 2);
+        const bool opens = k - 2 >= lt + 2 && c[k - 1] == u'=' ? c[k - 2] != u'='
+                                                               : detail::OpensValue(c, k, lt + 2);
         if (opens) {
             do
                 k = stops.Next();
@@ -116,8 +115,8 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
 // The '>' that ends a processing instruction (terminator "?>", length 2) or a comment ("-->",
 // length 3) scanned from 'from', as ScanTerminator finds it: preceded by the rest of the
 // terminator and at a text offset above the terminator's length.
-[[gnu::noinline]] int32_t TerminatorEnd(const char16_t* c, const ChunkMasks& m, int32_t base, int32_t from,
-                             int32_t length, int32_t n) {
+[[gnu::noinline]] int32_t TerminatorEnd(const char16_t* c, const ChunkMasks& m, int32_t base,
+                                        int32_t from, int32_t length, int32_t n) {
     if (from > n) return kCrosses;  // the opening itself runs past the chunk
     const char16_t before = length == 2 ? u'?' : u'-';
     BitCursor stops(m.stop, from);
@@ -254,7 +253,8 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 [[unlikely]] {
                 // A processing instruction or a comment makes no record: only its end is looked
                 // for, as NextToken does: the first '>' after "?" or "--" past the opening.
-                end = TerminatorEnd(c, m, base, c1 == u'?' ? lt + 2 : lt + 4, c1 == u'?' ? 2 : 3, n);
+                end =
+                    TerminatorEnd(c, m, base, c1 == u'?' ? lt + 2 : lt + 4, c1 == u'?' ? 2 : 3, n);
                 if (end >= 0) {
                     i = end + 1;
                     continue;

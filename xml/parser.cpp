@@ -169,8 +169,7 @@ bool CXmlDocument::Builder::Step() {
         if (!ignoreCase && top.nameLength == wordLength &&
             detail::SameUnits(word, x + doc.Rec(top.element).start + 1, wordLength))
             found = static_cast<int32_t>(stack.size()) - 1;
-        for (int32_t i = found < 0 ? static_cast<int32_t>(stack.size()) - 1 : -1; i >= 0;
-             --i) {
+        for (int32_t i = found < 0 ? static_cast<int32_t>(stack.size()) - 1 : -1; i >= 0; --i) {
             const auto& open = stack[static_cast<size_t>(i)];
             if (detail::WordMatchesName(word, wordLength, x + doc.Rec(open.element).start + 1,
                                         open.nameLength, ignoreCase)) {
@@ -181,9 +180,9 @@ bool CXmlDocument::Builder::Step() {
         if (found < 0) {
             MarkError(cur);
             if (doc.result_.empty())
-                doc.result_ = FormatMsg(
-                    Msg::kNoStartTag,
-                    {std::u16string_view(word, static_cast<size_t>(wordLength)), tStart});
+                doc.result_ =
+                    FormatMsg(Msg::kNoStartTag,
+                              {std::u16string_view(word, static_cast<size_t>(wordLength)), tStart});
             return true;
         }
         Handle e = stack[static_cast<size_t>(found)].element;
@@ -198,8 +197,7 @@ bool CXmlDocument::Builder::Step() {
         if (doc.result_.empty()) doc.result_ = token.text;
     } else if (type == TOKEN_END_OF_TEXT) {
         if (!stack.empty())
-            pLast = doc.CloseUnended(x, stack, static_cast<int32_t>(stack.size()), p, -1, 0,
-                                     0);
+            pLast = doc.CloseUnended(x, stack, static_cast<int32_t>(stack.size()), p, -1, 0, 0);
         if (pLast != 0) doc.Rec(doc.Rec(p).firstChild).prev = pLast;
         return false;
     }

@@ -62,7 +62,8 @@ int32_t BuildMasksSse2(const char16_t* x, int32_t n, ChunkMasks& m) {
                 _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle),
                              _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)));
             zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, zero));
-            l |= static_cast<MaskWord>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt))))
+            l |= static_cast<MaskWord>(
+                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt))))
                  << b;
             s |= static_cast<MaskWord>(static_cast<uint32_t>(_mm_movemask_epi8(isStop))) << b;
         }
@@ -92,9 +93,9 @@ __attribute__((target("avx2"))) int32_t BuildMasksAvx2(const char16_t* x, int32_
             // The pack works within 128-bit lanes: the permutation puts the units back in order.
             const __m256i v = _mm256_permute4x64_epi64(
                 _mm256_packs_epi16(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)), 0xD8);
-            const __m256i isStop =
-                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, two), angle),
-                                _mm256_or_si256(_mm256_cmpeq_epi8(v, dq), _mm256_cmpeq_epi8(v, sq)));
+            const __m256i isStop = _mm256_or_si256(
+                _mm256_cmpeq_epi8(_mm256_or_si256(v, two), angle),
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, dq), _mm256_cmpeq_epi8(v, sq)));
             zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, zero));
             l |= static_cast<MaskWord>(
                      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lt))))

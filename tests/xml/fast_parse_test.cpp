@@ -16,13 +16,53 @@ namespace {
 
 // Markup pieces, well-formed or not, that a document is assembled from.
 const char16_t* const kPieces[] = {
-    u"<a>", u"</a>", u"<item id=\"1\" name='x'>", u"</item>", u"<b/>", u"<b />", u"<c k='1'/>",
-    u"<c k=1/>", u"<c k/>", u"<d t='x>y' u=\"'\">", u"</d>", u"<ns:e a = \"v\">", u"</ns:e>",
-    u"<\u00e9l\u540d>", u"</\u00e9l\u540d>", u"</A>", u"</a >", u"</zz>", u"text > more",
-    u" \r\n\t", u"\u8000\uffff\u00ff", u"<!-- c > d -->", u"<!-->", u"<?pi x?>", u"<?xml v='1'?>",
-    u"<?>", u"<!--->", u"<!-- - -> -->", u"<![CDATA[<a>]]>", u"<!DOCTYPE r [<!ELEMENT r ANY><!-- > -->]>", u"<!ATTLIST a>",
-    u"<1a/>", u"<!x>", u"< a>", u"<", u">", u"\"", u"'", u"<a b=\"<\">", u"<a\"b>", u"<a b='",
-    u"<f g=\"1\"h='2'>", u"</f>", u"<a x==\"y>\">", u"&amp;", u"<ab", u"</",
+    u"<a>",
+    u"</a>",
+    u"<item id=\"1\" name='x'>",
+    u"</item>",
+    u"<b/>",
+    u"<b />",
+    u"<c k='1'/>",
+    u"<c k=1/>",
+    u"<c k/>",
+    u"<d t='x>y' u=\"'\">",
+    u"</d>",
+    u"<ns:e a = \"v\">",
+    u"</ns:e>",
+    u"<\u00e9l\u540d>",
+    u"</\u00e9l\u540d>",
+    u"</A>",
+    u"</a >",
+    u"</zz>",
+    u"text > more",
+    u" \r\n\t",
+    u"\u8000\uffff\u00ff",
+    u"<!-- c > d -->",
+    u"<!-->",
+    u"<?pi x?>",
+    u"<?xml v='1'?>",
+    u"<?>",
+    u"<!--->",
+    u"<!-- - -> -->",
+    u"<![CDATA[<a>]]>",
+    u"<!DOCTYPE r [<!ELEMENT r ANY><!-- > -->]>",
+    u"<!ATTLIST a>",
+    u"<1a/>",
+    u"<!x>",
+    u"< a>",
+    u"<",
+    u">",
+    u"\"",
+    u"'",
+    u"<a b=\"<\">",
+    u"<a\"b>",
+    u"<a b='",
+    u"<f g=\"1\"h='2'>",
+    u"</f>",
+    u"<a x==\"y>\">",
+    u"&amp;",
+    u"<ab",
+    u"</",
 };
 
 std::u16string Generate(std::mt19937& rng, size_t pieces) {
@@ -56,13 +96,15 @@ TEST(FastParse, GeneratedDocumentsMatchTheExactLoop) {
         ASSERT_EQ(CompareParsePaths(text, flags), "") << "round " << round;
         const std::u16string fragment = Generate(rng, 12);
         const uint32_t write = round % 3 == 0 ? WRITE_CHILD : round % 3 == 1 ? WRITE_BEFORE : 0;
-        ASSERT_EQ(CompareParsePaths(text, flags, &fragment, write), "") << "fragment, round " << round;
+        ASSERT_EQ(CompareParsePaths(text, flags, &fragment, write), "")
+            << "fragment, round " << round;
     }
 }
 
 TEST(FastParse, TokensAcrossTheFirstChunkEndMatchTheExactLoop) {
-    const char16_t* tokens[] = {u"<?pi x?>", u"<!-- c -->", u"<e a=\"1\"/>", u"<e>t</e>",
-                                u"<![CDATA[x]]>", u"</r>", u"<", u"<e\0>"};
+    const char16_t* tokens[] = {u"<?pi x?>", u"<!-- c -->",    u"<e a=\"1\"/>",
+                                u"<e>t</e>", u"<![CDATA[x]]>", u"</r>",
+                                u"<",        u"<e\0>"};
     int checked = 0;
     for (const char16_t* token : tokens)
         for (int32_t before = 1; before <= 12; ++before) {
@@ -113,7 +155,8 @@ TEST(FastParse, EachProcessorPathCanBeForced) {
     EXPECT_EQ(detail::ActiveParsePath(), detail::ParsePath::kSse2);
     EXPECT_EQ(detail::ForceParsePath(detail::ParsePath::kAvx2), detail::ProcessorHasAvx2());
     detail::ForceParsePath(active);
-    EXPECT_EQ(active, detail::ProcessorHasAvx2() ? detail::ParsePath::kAvx2 : detail::ParsePath::kSse2);
+    EXPECT_EQ(active,
+              detail::ProcessorHasAvx2() ? detail::ParsePath::kAvx2 : detail::ParsePath::kSse2);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ inline ParseOutcome ParseOn(detail::ParsePath path, const std::u16string& text, 
 inline std::string CompareParsePaths(const std::u16string& text, uint32_t docFlags = 0,
                                      const std::u16string* fragment = nullptr,
                                      uint32_t writeFlags = 0) {
-    const ParseOutcome exact = ParseOn(detail::ParsePath::kExact, text, docFlags, fragment, writeFlags);
+    const ParseOutcome exact =
+        ParseOn(detail::ParsePath::kExact, text, docFlags, fragment, writeFlags);
     for (detail::ParsePath path : {detail::ParsePath::kSse2, detail::ParsePath::kAvx2}) {
         if (path == detail::ParsePath::kAvx2 && !detail::ProcessorHasAvx2()) continue;
         const char* name = path == detail::ParsePath::kSse2 ? "SSE2" : "AVX2";
