@@ -108,6 +108,10 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
                 k = stops.Next();
             while (k < n && c[k] != u);
             if (k >= n) return kCrosses;
+            // The tag usually ends right after its last value: a predicted test on the units
+            // instead of another bit search on the path from tag to tag.
+            if (k + 2 < n && (c[k + 1] == u'>' || (c[k + 1] == u'/' && c[k + 2] == u'>')))
+                return c[k + 1] == u'>' ? k + 1 : k + 2;
         }
     }
 }
