@@ -1,10 +1,11 @@
-// Parsing throughput of the XML engine against pugixml, tinyxml2 and libxml2 on the same content.
+// Parsing throughput of the XML engine against pugixml, RapidXML, tinyxml2 and libxml2 on the same
+// content.
 //
 // Every engine parses the same document: this engine from an in-memory UTF-16 text, the others
 // from the UTF-8 bytes of that text. Throughput is counted in input characters (UTF-16 code
 // units) per second for all of them, so the figures compare directly. After the run a table
-// gives each engine's throughput, its ratio to pugixml, and the heap this engine and pugixml
-// take: the peak while parsing a fresh document, and what the parsed document holds.
+// gives each engine's throughput, its ratios to pugixml and RapidXML, and the heap this engine and
+// pugixml take: the peak while parsing a fresh document, and what the parsed document holds.
 //
 // Heap is counted by heap_count.cpp: its operator new / delete, the engine's own malloc-family
 // calls (linked with --wrap), and the counting malloc / free pugixml is given.
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <pugixml.hpp>
+#include <rapidxml/rapidxml.hpp>
 #include <string>
 #include <vector>
 
@@ -406,6 +408,25 @@ void ParsePugixml(benchmark::State& state, const Document* doc) {
     PugixmlMemory(state, parsed, watch, *doc);
 }
 
+// RapidXML parses in place: each parse gets a fresh copy of the bytes, as pugixml's load_buffer
+// makes one.
+void ParseRapidxml(benchmark::State& state, const Document* doc) {
+    std::vector<char> bytes;
+    for (auto _ : state) {
+        bytes.assign(doc->utf8.begin(), doc->utf8.end());
+        bytes.push_back(0);
+        rapidxml::xml_document<> parsed;
+        try {
+            parsed.parse<0>(bytes.data());
+        } catch (const rapidxml::parse_error& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        benchmark::DoNotOptimize(parsed);
+    }
+    SetCounters(state, *doc);
+}
+
 void ParseTinyxml2(benchmark::State& state, const Document* doc) {
     for (auto _ : state) {
         tinyxml2::XMLDocument parsed;
@@ -497,21 +518,21 @@ public:
     }
     void PrintTable() const {
         // "reused": this engine parsing into one document kept across parses.
-        const char* engines[] = {"vantrel", "pugixml", "tinyxml2", "libxml2", "reused"};
-        std::printf("\n%-22s %10s %54s %9s %-27s %s\n", "", "", "", "",
+        const char* engines[] = {"vantrel", "pugixml", "rapidxml", "tinyxml2", "libxml2", "reused"};
+        std::printf("\n%-22s %10s %65s %9s %9s %-27s %s\n", "", "", "", "", "",
                     " ------ peak B/char ------", "--- B/element ---");
         std::printf("%-22s %10s", "document (Mchars/s)", "chars");
         for (const char* e : engines)
             std::printf(" %10s", e);
-        std::printf(" %9s %9s %9s %7s %9s %9s\n", "vs pugi", "vantrel", "pugixml", "ratio",
-                    "idx B/el", "pugi B/el");
-        // vs pugi: this engine with a fresh document per parse, as the peers. ratio: this
-        // engine's peak over pugixml's.
+        std::printf(" %9s %9s %9s %9s %7s %9s %9s\n", "vs pugi", "vs rapid", "vantrel", "pugixml",
+                    "ratio", "idx B/el", "pugi B/el");
+        // vs pugi, vs rapid: this engine with a fresh document per parse, as the peers. ratio:
+        // this engine's peak over pugixml's.
         auto print = [&](const std::string& kind, const std::string& key, const std::string& label,
                          size_t chars, int engineCount) {
             std::printf("%-22s %10zu", label.c_str(), chars);
-            Row ours, pugi;
-            for (int i = 0; i < 5; ++i) {
+            Row ours, pugi, rapid;
+            for (int i = 0; i < 6; ++i) {
                 auto it = rows_.find(kind + "/" + engines[i] + "/" + key);
                 bool shown = i < engineCount;
                 if (!shown || it == rows_.end()) {
@@ -521,6 +542,7 @@ public:
                 std::printf(" %10.1f", it->second.charsPerSecond / 1e6);
                 if (i == 0) ours = it->second;
                 if (i == 1) pugi = it->second;
+                if (i == 2) rapid = it->second;
             }
             auto column = [](double value, const char* format, int width) {
                 if (value > 0)
@@ -530,6 +552,8 @@ public:
             };
             column(pugi.charsPerSecond > 0 ? ours.charsPerSecond / pugi.charsPerSecond : 0,
                    " %8.2fx", 9);
+            column(rapid.charsPerSecond > 0 ? ours.charsPerSecond / rapid.charsPerSecond : 0,
+                   " %8.2fx", 9);
             column(ours.peakPerChar, " %9.2f", 9);
             column(pugi.peakPerChar, " %9.2f", 9);
             column(pugi.peakPerChar > 0 ? ours.peakPerChar / pugi.peakPerChar : 0, " %6.2fx", 7);
@@ -538,7 +562,7 @@ public:
             std::printf("\n");
         };
         for (const Document& doc : Documents())
-            print("Parse", doc.name, doc.name, doc.text.size(), 5);
+            print("Parse", doc.name, doc.name, doc.text.size(), 6);
         std::printf("LoadFile (UTF-8 file; UTF-16LE file with byte-order mark):\n");
         for (const LoadCase& file : LoadCases())
             if (rows_.count("LoadFile/vantrel/" + file.key))
@@ -598,6 +622,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Parse/reused/" + doc.name).c_str(), ParseVantrelReused, &doc)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Parse/pugixml/" + doc.name).c_str(), ParsePugixml, &doc)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Parse/rapidxml/" + doc.name).c_str(), ParseRapidxml, &doc)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Parse/tinyxml2/" + doc.name).c_str(), ParseTinyxml2, &doc)
             ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <vantrel/xml/xml_document.h>
+#include "xml/builder.h"
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/messages.h"
@@ -13,17 +14,6 @@ namespace xml {
 
 using detail::FormatMsg;
 using detail::Msg;
-
-struct CXmlDocument::OpenStack {
-    // 8 bytes per open element: its name starts one past its '<', and until it closes its
-    // record's length field holds its last child (the first child's previous link is set when it
-    // closes).
-    struct Entry {
-        Handle element;
-        int32_t nameLength;
-    };
-    std::vector<Entry> entries;
-};
 
 bool CXmlDocument::SetDocumentText(const char16_t* text) {
     detail::AssignText(text_, text, text != nullptr ? std::char_traits<char16_t>::length(text) : 0);
@@ -81,186 +71,137 @@ bool CXmlDocument::Parse() {
     return CheckWellFormed();
 }
 
+CXmlDocument::Builder::Builder(CXmlDocument& d, Handle parent, TagScanner& scanner)
+    : doc(d),
+      s(scanner),
+      x(scanner.text),
+      p(parent),
+      ignoreCase((scanner.flags & DOC_IGNORE_CASE) != 0),
+      baseLevel(d.Rec(parent).flags & ELEM_LEVEL_MASK),
+      limit(x == d.text_.c_str() ? static_cast<int32_t>(d.text_.size())
+                                 : static_cast<int32_t>(std::char_traits<char16_t>::length(x))),
+      cur(parent),
+      pLast(d.Rec(parent).firstChild != 0 ? d.Rec(d.Rec(parent).firstChild).prev : 0) {}
+
 Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
     result_.clear();
     if (s.text == nullptr || !IsLive(p)) return 0;
-    const char16_t* x = s.text;
-    const bool ignoreCase = (s.flags & DOC_IGNORE_CASE) != 0;
-    const uint32_t baseLevel = Rec(p).flags & ELEM_LEVEL_MASK;
-    Handle cur = p;
-    Handle first = 0;
-    uint32_t depth = 0;
-    OpenStack stack;
-    NodeToken token;
-    // The last child of p; p's ring of previous links is completed at the end.
-    Handle pLast = Rec(p).firstChild != 0 ? Rec(Rec(p).firstChild).prev : 0;
-    auto lastChildOfCurrent = [&]() -> Handle& {
-        return stack.entries.empty() ? pLast : Rec(stack.entries.back().element).length;
-    };
-    auto closeRing = [&](Handle e, Handle last) {
-        if (last != 0) Rec(Rec(e).firstChild).prev = last;
-    };
+    Builder b(*this, p, s);
+    if (!BuildFast(b))
+        while (b.Step()) {
+        }
+    return b.first;
+}
 
-    // The innermost open element e ends with the end tag [endStart, endStart + endLength); last
-    // is its last child.
-    auto closeInnermost = [&](Handle e, Handle last, int32_t endStart, int32_t endLength) {
-        ElementRecord& r = Rec(e);
-        r.length = endStart + endLength - r.start;
-        r.SetEndTagLength(endLength);
-        closeRing(e, last);
-        cur = r.parent;
-        --depth;
-        stack.entries.pop_back();
-    };
+bool CXmlDocument::Builder::Step() {
+    // Character data produces no records: skip straight to the next markup.
+    int32_t pos = detail::SkipToMarkup(x, s.position, limit);
+    s.position = pos;
 
-    auto markError = [&](Handle at) {
-        Rec(p).flags |= ELEM_ILL_FORMED;
-        Rec(at).flags |= ELEM_BAD_CONTENT;
-    };
-
-    const int32_t limit = x == text_.c_str()
-                              ? static_cast<int32_t>(text_.size())
-                              : static_cast<int32_t>(std::char_traits<char16_t>::length(x));
-    for (;;) {
-        // Character data produces no records: skip straight to the next markup.
-        int32_t pos = detail::SkipToMarkup(x, s.position, limit);
-        s.position = pos;
-
-        // Complete start and end tags are read here, the same way NextToken reads them; anything
-        // else (and any tag NextToken would reject) goes through NextToken.
-        int32_t type = TOKEN_ERROR - 1;
-        int32_t tStart = pos, tLength = 0, tNameLength = 0;
-        uint32_t tFlags = 0;
-        char16_t c1 = x[pos] == u'<' ? x[pos + 1] : 0;
-        if (detail::Is(c1, detail::kNameStart)) {
-            // The name holds no quote in all but odd cases: then the quote tracking can start
-            // where the name ends.
-            int32_t nameEnd = detail::ScanTagNameFast(x, pos + 1, limit);
-            int32_t end = -1;
-            if (x[nameEnd] == u'>')
-                end = nameEnd;
-            else if (detail::Is(x[nameEnd], detail::kNameEnd))
-                end = detail::ScanQuotedTagFast(x, nameEnd, pos + 2, limit);
-            if (end >= 0 && end - pos + 1 <= MAX_START_TAG_LENGTH) {
-                tLength = end - pos + 1;
-                tFlags = detail::IsEmptyElementTag(x, nameEnd, end) ? TOKEN_EMPTY_ELEMENT : 0;
-                tNameLength = nameEnd - (pos + 1);
-                s.position = end + 1;
-                type = NODE_ELEMENT;
-            }
-        } else if (c1 == u'/') {
-            // Usually the end tag closes the innermost element: compare with its name first.
-            int32_t nameEnd = -1;
-            if (!stack.entries.empty()) {
-                const auto& top = stack.entries.back();
-                int32_t candidate = pos + 2 + top.nameLength;
-                if (candidate < limit && detail::Is(x[candidate], detail::kNameEnd) &&
-                    detail::SameUnits(x + pos + 2, x + Rec(top.element).start + 1,
-                                      top.nameLength)) {
-                    nameEnd = candidate;
-                    // "</name>" closes it at once, as the end-tag handling below would.
-                    if (x[candidate] == u'>' && candidate - pos + 1 <= MAX_END_TAG_LENGTH) {
-                        const Handle e = top.element;
-                        closeInnermost(e, Rec(e).length, pos, candidate - pos + 1);
-                        s.position = candidate + 1;
-                        continue;
-                    }
+    // Complete start and end tags are read here, the same way NextToken reads them; anything
+    // else (and any tag NextToken would reject) goes through NextToken.
+    int32_t type = TOKEN_ERROR - 1;
+    int32_t tStart = pos, tLength = 0, tNameLength = 0;
+    uint32_t tFlags = 0;
+    char16_t c1 = x[pos] == u'<' ? x[pos + 1] : 0;
+    if (detail::Is(c1, detail::kNameStart)) {
+        // The name holds no quote in all but odd cases: then the quote tracking can start
+        // where the name ends.
+        int32_t nameEnd = detail::ScanTagNameFast(x, pos + 1, limit);
+        int32_t end = -1;
+        if (x[nameEnd] == u'>')
+            end = nameEnd;
+        else if (detail::Is(x[nameEnd], detail::kNameEnd))
+            end = detail::ScanQuotedTagFast(x, nameEnd, pos + 2, limit);
+        if (end >= 0 && end - pos + 1 <= MAX_START_TAG_LENGTH) {
+            tLength = end - pos + 1;
+            tFlags = detail::IsEmptyElementTag(x, nameEnd, end) ? TOKEN_EMPTY_ELEMENT : 0;
+            tNameLength = nameEnd - (pos + 1);
+            s.position = end + 1;
+            type = NODE_ELEMENT;
+        }
+    } else if (c1 == u'/') {
+        // Usually the end tag closes the innermost element: compare with its name first.
+        int32_t nameEnd = -1;
+        if (!stack.empty()) {
+            const auto& top = stack.back();
+            int32_t candidate = pos + 2 + top.nameLength;
+            if (candidate < limit && detail::Is(x[candidate], detail::kNameEnd) &&
+                detail::SameUnits(x + pos + 2, x + doc.Rec(top.element).start + 1,
+                                  top.nameLength)) {
+                nameEnd = candidate;
+                // "</name>" closes it at once, as the end-tag handling below would.
+                if (x[candidate] == u'>' && candidate - pos + 1 <= MAX_END_TAG_LENGTH) {
+                    const Handle e = top.element;
+                    CloseInnermost(e, doc.Rec(e).length, pos, candidate - pos + 1);
+                    s.position = candidate + 1;
+                    return true;
                 }
             }
-            if (nameEnd < 0) nameEnd = detail::ScanTagName(x, pos + 2, false);
-            int32_t end = nameEnd;
-            while (x[end] != 0 && x[end] != u'>')
-                ++end;
-            if (x[end] == u'>' && end - pos + 1 <= MAX_END_TAG_LENGTH) {
-                s.nameStart = pos + 2;
-                s.nameEnd = nameEnd - 1;
-                tLength = end - pos + 1;
-                s.position = end + 1;
-                type = TOKEN_END_TAG;
-            }
         }
-        if (type < TOKEN_ERROR) {
-            type = NextToken(s, token);
-            tStart = token.start;
-            tLength = token.length;
-            tFlags = token.flags;
-            tNameLength = token.nameLength;
-        }
-        if (type == NODE_ELEMENT) {
-            Handle h = freeList_ == 0 && used_ < capacity_ ? used_++ : AllocRecord();
-            if (first == 0) first = h;
-            ElementRecord& r = Rec(h);
-            r.next = 0;
-            r.parent = cur;
-            r.firstChild = 0;
-            uint32_t level = baseLevel + depth;
-            if (level > ELEM_LEVEL_MASK) level = ELEM_LEVEL_MASK;
-            Handle& last = lastChildOfCurrent();
-            if (last != 0) {
-                Rec(last).next = h;
-                r.prev = last;
-                r.flags = level;
-            } else {
-                Rec(cur).firstChild = h;
-                r.prev = h;
-                r.flags = ELEM_FIRST_CHILD | level;
-            }
-            last = h;
-            r.start = tStart;
-            r.length = tLength;
-            r.tagLengths = static_cast<uint32_t>(tLength);
-            if (!(tFlags & TOKEN_EMPTY_ELEMENT)) {
-                ++depth;
-                cur = h;
-                r.length = 0;  // no last child yet
-                stack.entries.push_back({h, tNameLength});
-            }
-        } else if (type == TOKEN_END_TAG) {
-            const char16_t* word = x + s.nameStart;
-            int32_t wordLength = s.nameEnd - s.nameStart + 1;
-            if (wordLength < 0) wordLength = 0;
-            int32_t found = -1;
-            const auto& top =
-                stack.entries.empty() ? OpenStack::Entry{0, -1} : stack.entries.back();
-            if (!ignoreCase && top.nameLength == wordLength &&
-                detail::SameUnits(word, x + Rec(top.element).start + 1, wordLength))
-                found = static_cast<int32_t>(stack.entries.size()) - 1;
-            for (int32_t i = found < 0 ? static_cast<int32_t>(stack.entries.size()) - 1 : -1;
-                 i >= 0; --i) {
-                const auto& open = stack.entries[static_cast<size_t>(i)];
-                if (detail::WordMatchesName(word, wordLength, x + Rec(open.element).start + 1,
-                                            open.nameLength, ignoreCase)) {
-                    found = i;
-                    break;
-                }
-            }
-            if (found < 0) {
-                markError(cur);
-                if (result_.empty())
-                    result_ = FormatMsg(
-                        Msg::kNoStartTag,
-                        {std::u16string_view(word, static_cast<size_t>(wordLength)), tStart});
-                continue;
-            }
-            Handle e = stack.entries[static_cast<size_t>(found)].element;
-            int32_t inner = static_cast<int32_t>(stack.entries.size()) - 1 - found;
-            Handle last = inner > 0
-                              ? CloseUnended(x, stack, inner, p, tStart, s.nameStart, wordLength)
-                              : Rec(e).length;
-            closeInnermost(e, last, tStart, tLength);
-            depth -= static_cast<uint32_t>(inner);
-        } else if (type == TOKEN_ERROR) {
-            markError(cur);
-            if (result_.empty()) result_ = token.text;
-        } else if (type == TOKEN_END_OF_TEXT) {
-            if (!stack.entries.empty())
-                pLast =
-                    CloseUnended(x, stack, static_cast<int32_t>(stack.entries.size()), p, -1, 0, 0);
-            closeRing(p, pLast);
-            break;
+        if (nameEnd < 0) nameEnd = detail::ScanTagName(x, pos + 2, false);
+        int32_t end = nameEnd;
+        while (x[end] != 0 && x[end] != u'>')
+            ++end;
+        if (x[end] == u'>' && end - pos + 1 <= MAX_END_TAG_LENGTH) {
+            s.nameStart = pos + 2;
+            s.nameEnd = nameEnd - 1;
+            tLength = end - pos + 1;
+            s.position = end + 1;
+            type = TOKEN_END_TAG;
         }
     }
-    return first;
+    if (type < TOKEN_ERROR) {
+        type = NextToken(s, token);
+        tStart = token.start;
+        tLength = token.length;
+        tFlags = token.flags;
+        tNameLength = token.nameLength;
+    }
+    if (type == NODE_ELEMENT) {
+        AddElement(tStart, tLength, tNameLength, (tFlags & TOKEN_EMPTY_ELEMENT) != 0);
+    } else if (type == TOKEN_END_TAG) {
+        const char16_t* word = x + s.nameStart;
+        int32_t wordLength = s.nameEnd - s.nameStart + 1;
+        if (wordLength < 0) wordLength = 0;
+        int32_t found = -1;
+        const auto& top = stack.empty() ? OpenStack::Entry{0, -1} : stack.back();
+        if (!ignoreCase && top.nameLength == wordLength &&
+            detail::SameUnits(word, x + doc.Rec(top.element).start + 1, wordLength))
+            found = static_cast<int32_t>(stack.size()) - 1;
+        for (int32_t i = found < 0 ? static_cast<int32_t>(stack.size()) - 1 : -1; i >= 0; --i) {
+            const auto& open = stack[static_cast<size_t>(i)];
+            if (detail::WordMatchesName(word, wordLength, x + doc.Rec(open.element).start + 1,
+                                        open.nameLength, ignoreCase)) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) {
+            MarkError(cur);
+            if (doc.result_.empty())
+                doc.result_ =
+                    FormatMsg(Msg::kNoStartTag,
+                              {std::u16string_view(word, static_cast<size_t>(wordLength)), tStart});
+            return true;
+        }
+        Handle e = stack[static_cast<size_t>(found)].element;
+        int32_t inner = static_cast<int32_t>(stack.size()) - 1 - found;
+        Handle last = inner > 0
+                          ? doc.CloseUnended(x, stack, inner, p, tStart, s.nameStart, wordLength)
+                          : doc.Rec(e).length;
+        CloseInnermost(e, last, tStart, tLength);
+        depth -= static_cast<uint32_t>(inner);
+    } else if (type == TOKEN_ERROR) {
+        MarkError(cur);
+        if (doc.result_.empty()) doc.result_ = token.text;
+    } else if (type == TOKEN_END_OF_TEXT) {
+        if (!stack.empty())
+            pLast = doc.CloseUnended(x, stack, static_cast<int32_t>(stack.size()), p, -1, 0, 0);
+        if (pLast != 0) doc.Rec(doc.Rec(p).firstChild).prev = pLast;
+        return false;
+    }
+    return true;
 }
 
 // Closes the innermost 'count' open elements as unended. Each spans its start tag only; its
@@ -271,7 +212,7 @@ Handle CXmlDocument::BuildElements(Handle p, TagScanner& s) {
 Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t count, Handle p,
                                   int32_t endStart, int32_t endNameStart, int32_t endNameLength) {
     Rec(p).flags |= ELEM_ILL_FORMED;
-    const auto& innermost = stack.entries.back();
+    const auto& innermost = stack.back();
     if (result_.empty()) {
         std::u16string_view innerName(x + Rec(innermost.element).start + 1,
                                       static_cast<size_t>(innermost.nameLength));
@@ -285,13 +226,13 @@ Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t c
                  endStart + 1, innerName, Rec(e).start});
     }
 
-    size_t outer = stack.entries.size() - static_cast<size_t>(count);
-    Handle outermost = stack.entries[outer].element;
+    size_t outer = stack.size() - static_cast<size_t>(count);
+    Handle outermost = stack[outer].element;
     Handle target = Rec(outermost).parent;
     bool badContent = false;
     Handle tail = outermost;
-    for (size_t i = outer; i < stack.entries.size(); ++i) {
-        Handle e = stack.entries[i].element;
+    for (size_t i = outer; i < stack.size(); ++i) {
+        Handle e = stack[i].element;
         // e is the tail of the rebuilt chain: its own children follow it.
         ElementRecord& r = Rec(e);
         r.SetEndTagLength(0);
@@ -320,7 +261,7 @@ Handle CXmlDocument::CloseUnended(const char16_t* x, OpenStack& stack, int32_t c
     }
     Rec(Rec(target).firstChild).prev = tail;
     if (badContent) Rec(target).flags |= ELEM_BAD_CONTENT;
-    stack.entries.resize(outer);
+    stack.resize(outer);
     return tail;
 }
 

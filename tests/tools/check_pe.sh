@@ -3,7 +3,8 @@
 # Checks a Windows binary as the host sees it: its format (pei-i386 or pei-x86-64), that it imports
 # only Windows system DLLs (no compiler runtime DLLs), and, when exports are listed, that it
 # exports exactly those names, undecorated. A 32-bit binary must run on any SSE2 processor: no
-# instruction of a later extension (SSE3 and on, AVX, BMI) may appear in its code.
+# instruction of a later extension (SSE3 and on, AVX, BMI) may appear in its code, except in the
+# one function the parser runs only after a processor check finds AVX2 (BuildMasksAvx2).
 set -eu
 objdump=$1 file=$2 format=$3
 shift 3
@@ -28,7 +29,7 @@ if [ "$format" = pei-i386 ]; then
     # as instructions. tzcnt is allowed: GCC writes it for trailing-zero counts of non-zero
     # values, where a processor without it runs the same bytes as bsf with the same result.
     beyond=$("$objdump" -d --no-show-raw-insn "$file" |
-        awk -F'\t' '/^[0-9a-f]+ <.*>:$/ { data = ($0 ~ /<\./) } !data && NF >= 2 { split($2, w, " "); print w[1] }' |
+        awk -F'\t' '/^[0-9a-f]+ <.*>:$/ { data = ($0 ~ /<\./); dispatched = ($0 ~ /BuildMasksAvx2/) } !data && !dispatched && NF >= 2 { split($2, w, " "); print w[1] }' |
         grep -E '^(addsubp[sd]|hadd|hsub|lddqu|movddup|movs[hl]dup|fisttp[a-z]*|monitor|mwait|pshufb|palignr|pabs[bwd]|phadd|phsub|pmaddubsw|pmulhrsw|psign[bwd]|pblend|blendv?p[sd]|dpp[sd]|extractps|insertps|movntdqa|mpsadbw|packusdw|pcmpeqq|pextr[bdq]|pinsr[bdq]|phminposuw|pmax(sb|sd|ud|uw)|pmin(sb|sd|ud|uw)|pmov[sz]x|pmuldq|pmulld|ptest|round[ps][sd]|pcmp[ei]str|pcmpgtq|crc32|popcnt|lzcnt|andn|blsr|blsi|blsmsk|bextr|bzhi|pdep|pext|shlx|shrx|sarx|rorx|mulx|movbe|v[a-z0-9]+)[lqwb]?$' |
         sort | uniq -c | tr '\n' ' ' || true)
     if [ -n "$beyond" ]; then

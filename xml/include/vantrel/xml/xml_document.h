@@ -340,6 +340,7 @@ private:
         int32_t flags = 0;  // 1 main, 2 child, 4 in use, 8 last slot
     };
     struct OpenStack;
+    struct Builder;  // the tree builder's state (xml/builder.h)
 
     ElementRecord& Rec(Handle h) { return segments_[h >> 16][h & 0xFFFF]; }
     const ElementRecord& Rec(Handle h) const { return segments_[h >> 16][h & 0xFFFF]; }
@@ -360,6 +361,7 @@ private:
     void Link(Handle parent, Handle after, Handle h);  // LinkElement without its checks
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
+    bool BuildFast(Builder& b);  // false when parses take the exact loop alone
     Handle CloseUnended(const char16_t* text, OpenStack& stack, int32_t count, Handle p,
                         int32_t endStart, int32_t endNameStart, int32_t endNameLength);
     std::u16string ElementText(Handle h) const;
