@@ -328,7 +328,9 @@ TEST(Reads, ShortWaysAgreeWithTheGeneralOnes) {
             EXPECT_EQ(found ? Unescape(raw.data(), static_cast<int32_t>(raw.size())) : u"", value);
             int64_t number = -1;
             EXPECT_EQ(access.ReadAttribute(name, number), found);
-            if (found) EXPECT_EQ(number, ToInt64(value)) << Narrow(value);
+            if (found) {
+                EXPECT_EQ(number, ToInt64(value)) << Narrow(value);
+            }
         }
     }
 }
