@@ -85,11 +85,15 @@ inline int32_t FindStop(const char16_t* x, int32_t from, int32_t limit, IsStop i
     return from;
 }
 
-// The first offset at or after 'from' holding 'a' or 0: eight units at once with SSE2 while they
-// lie before 'limit' (the text's length), then one by one. For runs that are often longer than a
-// few units, such as attribute values.
+// The first offset at or after 'from' holding 'a' or 0: the first eight units one by one, then
+// eight at once with SSE2 while they lie before 'limit' (the text's length), then one by one. For
+// runs that are often longer than a few units, such as attribute values.
 inline int32_t FindUnitOrZero(const char16_t* x, int32_t from, int32_t limit, char16_t a) {
 #if defined(__SSE2__)
+    // Short runs end sooner one by one: a block costs a longer chain than a few comparisons.
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k, ++from)
+        if (x[from] == a || x[from] == 0) return from;
     const __m128i va = _mm_set1_epi16(static_cast<short>(a));
     const __m128i zero = _mm_setzero_si128();
     for (; from + 8 <= limit; from += 8) {
