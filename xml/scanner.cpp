@@ -283,6 +283,16 @@ namespace {
 // scanner alone, at anything else (a bare attribute, an unquoted value, an unterminated quote, a
 // quoted word where a name belongs); FindAttribute then takes the general way, which gives the
 // same result on the shapes handled here.
+// Blanks between the parts of a tag are most often one space or none: those cost one comparison.
+XML_HOT_INLINE void SkipBlanks(const char16_t* x, int32_t& p) {
+    if (x[p] > u' ') return;
+    if (x[p] == u' ' && x[p + 1] > u' ') {
+        ++p;
+        return;
+    }
+    SkipWhitespace(x, p);
+}
+
 bool FindQuotedAttribute(TagScanner& s, const char16_t* name, bool ignoreCase, bool& found) {
     const char16_t* x = s.text;
     int32_t p = s.position;
@@ -298,7 +308,7 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, bool ignoreCase, b
     for (;;) {
         const int32_t skip = q;
         p = q;
-        SkipWhitespace(x, p);
+        SkipBlanks(x, p);
         const char16_t c = x[p];
         if (c == u'>' || c == u'/' || c == u'?') {
             s.nameStart = p;
@@ -309,27 +319,30 @@ bool FindQuotedAttribute(TagScanner& s, const char16_t* name, bool ignoreCase, b
             return true;
         }
         if (c == 0 || c == u'=' || c == u'"' || c == u'\'') return false;
-        q = p;
-        for (char16_t u; (u = x[q]) > u'?' || ((kAttrStops >> u) & 1) == 0;)
-            ++q;
         bool matched;
         if (!ignoreCase) {
-            // The word against the name in place: equal units, then the name ends there or goes
-            // on with a delimiter. Most words differ at once.
-            int32_t i = p;
+            // The word against the name while it is read: equal units, then the rest of the word;
+            // it matches when it ends with the name or where the name goes on with a delimiter.
             const char16_t* n = name;
-            while (i < q && x[i] == *n)
-                ++i, ++n;
-            matched = i == q && (*n == 0 || IsPathDelimiter(*n));
+            q = p;
+            for (char16_t u; (u = x[q]) == *n && (u > u'?' || ((kAttrStops >> u) & 1) == 0);)
+                ++q, ++n;
+            const int32_t same = q;
+            for (char16_t u; (u = x[q]) > u'?' || ((kAttrStops >> u) & 1) == 0;)
+                ++q;
+            matched = same == q && (*n == 0 || IsPathDelimiter(*n));
         } else {
+            q = p;
+            for (char16_t u; (u = x[q]) > u'?' || ((kAttrStops >> u) & 1) == 0;)
+                ++q;
             matched = detail::WordMatchesName(x + p, q - p, name, -1, true);
         }
         const int32_t wordStart = p;
         p = q;
-        SkipWhitespace(x, p);
+        SkipBlanks(x, p);
         if (x[p] != u'=') return false;
         ++p;
-        SkipWhitespace(x, p);
+        SkipBlanks(x, p);
         const char16_t quote = x[p];
         if (quote != u'"' && quote != u'\'') return false;
         // Values can be long: in blocks where the text's end is known.

@@ -93,7 +93,7 @@ inline int32_t FindUnitOrZero(const char16_t* x, int32_t from, int32_t limit, ch
     // Short runs end sooner one by one: a block costs a longer chain than a few comparisons.
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k, ++from)
-        if (x[from] == a || x[from] == 0) return from;
+        if (x[from] <= a && (x[from] == a || x[from] == 0)) return from;
     const __m128i va = _mm_set1_epi16(static_cast<short>(a));
     const __m128i zero = _mm_setzero_si128();
     for (; from + 8 <= limit; from += 8) {

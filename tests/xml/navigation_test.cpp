@@ -306,7 +306,8 @@ TEST(Reads, ShortWaysAgreeWithTheGeneralOnes) {
     CXmlDocument& doc = access.Document();
     ASSERT_TRUE(doc.CheckWellFormed());
     const char16_t* names[] = {u"it", u"item", u"items", u"ite", u"i", u"\u00e9t", u"r", u"x"};
-    const char16_t* attributes[] = {u"a", u"b", u"ab", u"long", u"lon", u"c"};
+    const char16_t* attributes[] = {u"a", u"b",  u"ab",  u"long",  u"lon",
+                                    u"c", u"a=", u"a b", u"longer"};
     for (Handle parent = 0; parent <= doc.ElementCount(); ++parent) {
         for (Handle after = 0; after <= doc.ElementCount(); ++after) {
             if (after != 0 && doc.Record(after)->parent != parent) continue;
