@@ -200,30 +200,15 @@ int64_t Length(const char* s) {
 
 // --- Walks --------------------------------------------------------------------------------------
 
-// Pre-order over every element with FindElement / EnterElement / LeaveElement.
-int64_t WalkFindElement(Parsed& d) {
+// Pre-order over every element with EnterElement / LeaveElement and FindElement, or with
+// FindChildElement from the root (the child is visited, then entered).
+int64_t Walk(Parsed& d, bool child) {
     CXmlAccess& doc = d.ours;
-    int64_t count = 0;
+    int64_t count = child ? 1 : 0;
     doc.ResetPosition();
+    if (child) doc.FindElement(nullptr);
     for (;;) {
-        if (doc.FindElement(nullptr)) {
-            ++count;
-            doc.EnterElement();
-            continue;
-        }
-        if (!doc.LeaveElement()) break;
-    }
-    return count;
-}
-
-// Pre-order with FindChildElement: the child is visited, then entered.
-int64_t WalkFindChildElement(Parsed& d) {
-    CXmlAccess& doc = d.ours;
-    int64_t count = 1;
-    doc.ResetPosition();
-    doc.FindElement(nullptr);
-    for (;;) {
-        if (doc.FindChildElement(nullptr)) {
+        if (child ? doc.FindChildElement(nullptr) : doc.FindElement(nullptr)) {
             ++count;
             doc.EnterElement();
             continue;
@@ -553,9 +538,12 @@ int64_t InsertMiddlePugi(Parsed& d) {
 
 const bool registered = [] {
     for (const char* shape : {"wide", "config"}) {
-        Register(std::string("walk FindElement, ") + shape, shape, WalkFindElement, WalkPugi);
-        Register(std::string("walk FindChildElement, ") + shape, shape, WalkFindChildElement,
-                 WalkPugi);
+        Register(
+            std::string("walk FindElement, ") + shape, shape,
+            [](Parsed& d) { return Walk(d, false); }, WalkPugi);
+        Register(
+            std::string("walk FindChildElement, ") + shape, shape,
+            [](Parsed& d) { return Walk(d, true); }, WalkPugi);
     }
     Register(
         "by name FindElement, config", "config", [](Parsed& d) { return ByNameOurs(d, false); },

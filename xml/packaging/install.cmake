@@ -31,14 +31,18 @@ configure_file(packaging/vantrel-xml.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vantrel-x
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vantrel-xml.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The man page and the change log, compressed as Debian wants them; the license as the copyright
-# file.
-set(man_page ${CMAKE_CURRENT_BINARY_DIR}/xmltool.1.gz)
-add_custom_command(OUTPUT ${man_page}
-    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/xmltool.1 > ${man_page}
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/xmltool.1 VERBATIM)
-add_custom_target(xmltool-man ALL DEPENDS ${man_page})
-install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page and the change log, compressed as Debian wants them (gzip -9n); the license as the
+# copyright file.
+function(install_gzipped source destination)
+    get_filename_component(name ${source} NAME)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+    add_custom_command(OUTPUT ${output} COMMAND gzip -9 -n -c ${source} > ${output}
+        DEPENDS ${source} VERBATIM)
+    add_custom_target(gzip-${name} ALL DEPENDS ${output})
+    install(FILES ${output} DESTINATION ${destination})
+endfunction()
+install_gzipped(${PROJECT_SOURCE_DIR}/docs/xmltool.1 ${CMAKE_INSTALL_MANDIR}/man1)
+install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${doc_dir})
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
 string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" license_text "${license_text}")
 string(STRIP "${license_text}" license_text)
@@ -46,12 +50,6 @@ string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
 string(REGEX REPLACE "\n" "\n " license_text "${license_text}")
 configure_file(packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${doc_dir})
-set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-add_custom_command(OUTPUT ${changelog}
-    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${changelog}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog VERBATIM)
-add_custom_target(xml-changelog ALL DEPENDS ${changelog})
-install(FILES ${changelog} DESTINATION ${doc_dir})
 
 # `cpack -G DEB` in the build folder: vantrel-xml_<version>_<arch>.deb for /usr (scripts/package-xml
 # configures a library-only build for /usr, so that the library goes to the multiarch folder).
