@@ -34,34 +34,6 @@ inline int32_t NextBit(const MaskWord* m, int32_t from) {
     return static_cast<int32_t>(w * kMaskBits) + std::countr_zero(bits);
 }
 
-// The end of a start tag's name from j: the first whitespace, '/', '>', quote or 0. Past the
-// first units (short names are common), eight at a time while they lie in the chunk: those at or
-// below '>' are the candidates.
-inline int32_t NameEnd(const char16_t* c, int32_t j, int32_t n) {
-    constexpr uint8_t stop = detail::kNameEnd | detail::kTagStop;
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k, ++j) {
-        const char16_t u = c[j];
-        if (u <= u'>' && detail::Is(u, stop)) return j;
-    }
-#if defined(__SSE2__)
-    const __m128i top = _mm_set1_epi16(u'>');
-    const __m128i zero = _mm_setzero_si128();
-    for (; j + 8 <= n; j += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(v, top), zero), zero)));
-        for (; mask != 0; mask &= mask - 1) {
-            const int32_t at = j + std::countr_zero(mask);
-            if (detail::Is(c[at], stop)) return at;
-        }
-    }
-#endif
-    for (char16_t u; (u = c[j]) > u'>' || !detail::Is(u, stop);)
-        ++j;
-    return j;
-}
-
 constexpr int32_t kHandOver = -1;  // the token goes to the exact loop
 constexpr int32_t kCrosses = -2;   // the token runs past the chunk
 
@@ -183,7 +155,8 @@ bool CXmlDocument::BuildFast(Builder& b) {
             const char16_t c1 = c[lt + 1];
             int32_t end = kHandOver;
             if (detail::Is(c1, detail::kNameStart)) {
-                const int32_t j = NameEnd(c, lt + 2, n);
+                // The name's end: short names are common, so blocks start after eight units.
+                const int32_t j = detail::ScanTagNameFast<8>(c, lt + 2, n);
                 if (j >= n)
                     end = kCrosses;
                 else if (c[j] == u'>')

@@ -111,14 +111,15 @@ inline int32_t FindUnitOrZero(const char16_t* x, int32_t from, int32_t limit, ch
 }
 
 // The end of a tag name from its first character, as ScanTagName with quotes. Past the first
-// sixteen units (most names are shorter), eight at a time while they lie before 'limit': units at
-// or below '>' are the candidates, checked in turn.
+// 'Units' units one by one (most names are shorter), eight at a time while they lie before
+// 'limit': units at or below '>' are the candidates, checked in turn.
+template <int Units = 16>
 inline int32_t ScanTagNameFast(const char16_t* x, int32_t from, int32_t limit) {
     constexpr uint8_t stop = kNameEnd | kTagStop;
 #if defined(__SSE2__)
     // Unrolled: no counter to keep, letters cost one comparison.
 #pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k, ++from) {
+    for (int k = 0; k < Units; ++k, ++from) {
         const char16_t c = x[from];
         if (c <= u'>' && Is(c, stop)) return from;
     }
