@@ -1,11 +1,13 @@
 // Moves over the element index (by name, by path, node by node) and reads out of the text.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
 #include "xml/detail.h"
 #include "xml/messages.h"
+#include "xml/tag_scan.h"
 
 namespace xml {
 
@@ -302,24 +304,24 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
     NodeToken token;
     Handle ref = main_;
     const bool elements = mask == 0 || (mask & NODE_ELEMENT) != 0;
+    const bool skipBlanks = mask != 0 && !(mask & NODE_WHITESPACE);
     for (;;) {
+        const Handle next = ref != 0 ? Rec(ref).next : Rec(parent_).firstChild;
+        // Blanks up to markup are one whitespace node: when those are not asked for, the markup
+        // comes next. They end at the next element or the parent's end tag at the latest.
+        if (skipBlanks) {
+            int32_t bound = next != 0 ? Rec(next).start : INT32_MAX;
+            if (parentEnd >= 0) bound = std::min(bound, parentEnd);
+            int32_t at = s.position;
+            while (at < bound && detail::IsSpace(s.text[at]))
+                ++at;
+            if (at == bound || s.text[at] == u'<') s.position = at;
+        }
         // At the next indexed element, that element is the node whatever its tag holds: taken
         // without reading the tag.
-        if (elements) {
-            const Handle next = ref != 0 ? Rec(ref).next : Rec(parent_).firstChild;
-            if (next != 0) {
-                // Blanks up to it are one whitespace node; when those are not asked for, the
-                // element comes next.
-                int32_t at = s.position;
-                const int32_t start = Rec(next).start;
-                if (mask != 0 && !(mask & NODE_WHITESPACE))
-                    while (at < start && detail::IsSpace(s.text[at]))
-                        ++at;
-                if (at == start) {
-                    SetPosition(parent_, next, 0);
-                    return NODE_ELEMENT;
-                }
-            }
+        if (elements && next != 0 && s.position == Rec(next).start) {
+            Place(parent_, next, 0);  // links of live records
+            return NODE_ELEMENT;
         }
         int32_t type = NextToken(s, token);
         int32_t node;
@@ -347,7 +349,7 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
         } else if (type == NODE_ELEMENT) {
             if (el == 0) return 0;
             if (mask == 0 || (mask & NODE_ELEMENT)) {
-                SetPosition(parent_, el, 0);
+                Place(parent_, el, 0);
                 return NODE_ELEMENT;
             }
             int32_t past = Rec(el).start + Rec(el).length;
@@ -373,9 +375,18 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
 
 std::u16string CXmlDocument::GetTagName(Handle h) const {
     if (h == 0 || !IsLive(h)) return {};
+    const char16_t* x = text_.c_str();
+    const int32_t p = Rec(h).start + 1;
+    // A name right after the '<' (what the parser and the edits write), else the general word.
+    if (!detail::Is(x[p], detail::kWordStop)) {
+        int32_t q = p + 1;
+        while (!detail::Is(x[q], detail::kWordStop))
+            ++q;
+        return std::u16string(x + p, static_cast<size_t>(q - p));
+    }
     TagScanner s;
-    s.text = text_.c_str();
-    s.position = Rec(h).start + 1;
+    s.text = x;
+    s.position = p;
     NextWord(s);
     return TokenText(s);
 }
@@ -425,7 +436,13 @@ void CXmlDocument::AppendElementText(Handle h, std::u16string& value) const {
     if (length <= 0) return;
     const char16_t* x = text_.c_str();
     int32_t end = begin + length;
-    if (std::find(x + begin, x + end, u'<') == x + end) {
+    // Text without markup, the common case: one search for both '<' and '&'.
+    const char16_t* special = detail::FindEither(x + begin, x + end, u'<', u'&');
+    if (special == x + end) {
+        value.append(x + begin, static_cast<size_t>(length));
+        return;
+    }
+    if (*special == u'&' && detail::FindEither(special, x + end, u'<', u'<') == x + end) {
         detail::AppendUnescaped(value, x + begin, length);
         return;
     }

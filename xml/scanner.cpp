@@ -204,9 +204,9 @@ int32_t DecodeReference(const char16_t* p, const char16_t* end, char16_t*& w) {
         return static_cast<int32_t>(semi + 1 - p);
     }
     for (const Entity& e : kEntities) {
-        if (end - (p + 1) < e.length) continue;
-        if (std::char_traits<char16_t>::compare(p + 1, e.name, static_cast<size_t>(e.length)) ==
-            0) {
+        // The first letter tells the five apart but for "amp;" and "apos;".
+        if (end - (p + 1) < e.length || p[1] != e.name[0]) continue;
+        if (SameUnits(p + 2, e.name + 1, e.length - 1)) {
             *w++ = e.value;
             return 1 + e.length;
         }
@@ -215,8 +215,7 @@ int32_t DecodeReference(const char16_t* p, const char16_t* end, char16_t*& w) {
 }
 
 const char16_t* FindAmpersand(const char16_t* p, const char16_t* end) {
-    const char16_t* q = std::char_traits<char16_t>::find(p, static_cast<size_t>(end - p), u'&');
-    return q != nullptr ? q : end;
+    return FindEither(p, end, u'&', u'&');
 }
 
 // Appends [text, end) decoded, its first '&' at amp. A reference is never shorter than what it

@@ -110,6 +110,24 @@ inline int32_t FindUnitOrZero(const char16_t* x, int32_t from, int32_t limit, ch
     return from;
 }
 
+// The first unit in [p, end) equal to 'a' or 'b', or end: eight at once with SSE2 while the range
+// allows (values and text are often dozens of units long).
+inline const char16_t* FindEither(const char16_t* p, const char16_t* end, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    while (p < end && *p != a && *p != b)
+        ++p;
+    return p;
+}
+
 // The end of a tag name from its first character, as ScanTagName with quotes. Past the first
 // 'Units' units one by one (most names are shorter), eight at a time while they lie before
 // 'limit': units at or below '>' are the candidates, checked in turn.

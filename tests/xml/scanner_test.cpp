@@ -33,6 +33,16 @@ TEST(Unescape, ReferencesAndEntities) {
         SCOPED_TRACE(Narrow(row.text));
         EXPECT_EQ(Unescape(row.text, row.length), row.decoded);
     }
+    // A reference at every offset of a run longer than the blocks the search takes at once, and
+    // an '&' just past the length, which must not count.
+    for (size_t at = 0; at <= 20; ++at) {
+        std::u16string text(20, u'x'), decoded(20, u'x');
+        text.insert(at, u"&lt;");
+        decoded.insert(at, u"<");
+        SCOPED_TRACE(at);
+        EXPECT_EQ(Unescape(text.c_str(), static_cast<int32_t>(text.size())), decoded);
+        EXPECT_EQ(Unescape((text + u"&amp;").c_str(), static_cast<int32_t>(text.size())), decoded);
+    }
 }
 
 TEST(NextWord, WordsAndDelimiters) {
