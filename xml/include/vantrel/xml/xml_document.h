@@ -342,8 +342,16 @@ private:
     struct OpenStack;
     struct Builder;  // the tree builder's state (xml/builder.h)
 
-    ElementRecord& Rec(Handle h) { return segments_[h >> 16][h & 0xFFFF]; }
-    const ElementRecord& Rec(Handle h) const { return segments_[h >> 16][h & 0xFFFF]; }
+    // The first segment's address does not depend on the handle, so that its load leaves the
+    // chain of dependent loads a walk makes: one load per step in most documents, not two.
+    ElementRecord& Rec(Handle h) {
+        ElementRecord* first = segments_[0];
+        return h < SEGMENT_RECORDS ? first[h] : segments_[h >> 16][h & 0xFFFF];
+    }
+    const ElementRecord& Rec(Handle h) const {
+        const ElementRecord* first = segments_[0];
+        return h < SEGMENT_RECORDS ? first[h] : segments_[h >> 16][h & 0xFFFF];
+    }
     // used_ <= capacity_ always: a handle below used_ has its record.
     bool IsLive(Handle h) const {
         if (h == 0) return capacity_ > 0;
