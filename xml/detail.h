@@ -35,6 +35,9 @@ void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length);
 // out += Unescape(text, length), without a string in between.
 void AppendUnescaped(std::u16string& out, const char16_t* text, int32_t length);
 
+// std::char_traits<char16_t>::length in blocks of eight units.
+size_t TextLength(const char16_t* text);
+
 // Asks the system to back a large buffer with huge pages before it is first written (no effect
 // on small buffers, or where there is no such advice).
 void AdviseLargeBuffer(void* data, size_t bytes);

@@ -16,7 +16,7 @@ using detail::FormatMsg;
 using detail::Msg;
 
 bool CXmlDocument::SetDocumentText(const char16_t* text) {
-    detail::AssignText(text_, text, text != nullptr ? std::char_traits<char16_t>::length(text) : 0);
+    detail::AssignText(text_, text, text != nullptr ? detail::TextLength(text) : 0);
     result_.clear();
     return Parse();
 }
@@ -79,7 +79,7 @@ CXmlDocument::Builder::Builder(CXmlDocument& d, Handle parent, TagScanner& scann
       ignoreCase((scanner.flags & DOC_IGNORE_CASE) != 0),
       baseLevel(d.Rec(parent).flags & ELEM_LEVEL_MASK),
       limit(x == d.text_.c_str() ? static_cast<int32_t>(d.text_.size())
-                                 : static_cast<int32_t>(std::char_traits<char16_t>::length(x))),
+                                 : static_cast<int32_t>(detail::TextLength(x))),
       cur(parent),
       pLast(d.Rec(parent).firstChild != 0 ? d.Rec(d.Rec(parent).firstChild).prev : 0) {}
 

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <random>
 
+#include "xml/detail.h"
 #include "xml/tag_scan.h"
 
 namespace xml {
@@ -43,6 +44,20 @@ TEST(Unescape, ReferencesAndEntities) {
         EXPECT_EQ(Unescape(text.c_str(), static_cast<int32_t>(text.size())), decoded);
         EXPECT_EQ(Unescape((text + u"&amp;").c_str(), static_cast<int32_t>(text.size())), decoded);
     }
+}
+
+// Every start within a block and every length across blocks, with units whose low or high byte
+// alone is 0 in the way.
+TEST(TextLength, AgreesWithTheStandardLength) {
+    std::u16string buffer(96, u'\x0100');
+    for (size_t k = 1; k < buffer.size(); k += 3)
+        buffer[k] = u'\x0041';
+    for (size_t start = 0; start < 8; ++start)
+        for (size_t length = 0; length < 40; ++length) {
+            std::u16string text = buffer;
+            text[start + length] = 0;
+            EXPECT_EQ(detail::TextLength(text.c_str() + start), length) << start << " " << length;
+        }
 }
 
 TEST(NextWord, WordsAndDelimiters) {
