@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include <vantrel/xml/xml_document.h>
+#include "xml/char_classes.h"
 
 namespace xml::detail {
 
@@ -34,6 +37,44 @@ bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* n
 void AssignUnescaped(std::u16string& out, const char16_t* text, int32_t length);
 // out += Unescape(text, length), without a string in between.
 void AppendUnescaped(std::u16string& out, const char16_t* text, int32_t length);
+
+// WritableNameLength, inline for the writer: every edit checks a name.
+inline int32_t NameLength(const char16_t* name, bool element) {
+    if (name == nullptr || name[0] == 0) return -1;
+    if (element && !Is(name[0], kNameStart)) return -1;
+    // Every refused character lies at or below ']': whitespace and <>/=&'"!? below 64 as bits of
+    // a mask, [\] above.
+    constexpr uint64_t kRefusedLow =
+        (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+        (uint64_t{1} << '\r') | (uint64_t{1} << '<') | (uint64_t{1} << '>') | (uint64_t{1} << '/') |
+        (uint64_t{1} << '=') | (uint64_t{1} << '&') | (uint64_t{1} << '\'') | (uint64_t{1} << '"') |
+        (uint64_t{1} << '!') | (uint64_t{1} << '?');
+    const char16_t* p = name;
+    for (char16_t c; (c = *p) != 0; ++p)
+        if (c < 64 ? ((kRefusedLow >> c) & 1) != 0 : c >= u'[' && c <= u']') return -1;
+    return static_cast<int32_t>(p - name);
+}
+
+// Units are mostly a few at a time here: copied in 8-byte steps rather than by a call.
+inline char16_t* CopyUnits(char16_t* to, const char16_t* from, size_t n) {
+    if (n > 32) return std::char_traits<char16_t>::copy(to, from, n) + n;
+    for (; n >= 4; n -= 4, to += 4, from += 4)
+        std::memcpy(to, from, 4 * sizeof(char16_t));
+    if (n >= 2) {
+        std::memcpy(to, from, 2 * sizeof(char16_t));
+        to += 2, from += 2, n -= 2;
+    }
+    if (n != 0) *to++ = *from;
+    return to;
+}
+inline char16_t* CopyUnits(char16_t* to, std::u16string_view piece) {
+    return CopyUnits(to, piece.data(), piece.size());
+}
+
+// The length of Escape(text, flags), so that a caller can make room and escape straight into it.
+size_t EscapedLength(std::u16string_view text, uint32_t flags);
+// Escape(text, flags) written at `to`, which has room for EscapedLength units; returns the end.
+char16_t* EscapeInto(char16_t* to, std::u16string_view text, uint32_t flags);
 
 // Asks the system to back a large buffer with huge pages before it is first written (no effect
 // on small buffers, or where there is no such advice).
