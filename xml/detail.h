@@ -55,20 +55,47 @@ inline int32_t NameLength(const char16_t* name, bool element) {
     return static_cast<int32_t>(p - name);
 }
 
-// Units are mostly a few at a time here: copied in 8-byte steps rather than by a call.
+// Units are mostly a few at a time here: up to 32 are copied as two overlapping blocks of a fixed
+// size rather than by a call.
 inline char16_t* CopyUnits(char16_t* to, const char16_t* from, size_t n) {
-    if (n > 32) return std::char_traits<char16_t>::copy(to, from, n) + n;
-    for (; n >= 4; n -= 4, to += 4, from += 4)
-        std::memcpy(to, from, 4 * sizeof(char16_t));
-    if (n >= 2) {
-        std::memcpy(to, from, 2 * sizeof(char16_t));
-        to += 2, from += 2, n -= 2;
+    if (n >= 4) {
+        if (n <= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 4, from + n - 4, 8);
+        } else if (n <= 16) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + n - 8, from + n - 8, 16);
+        } else if (n <= 32) {
+            std::memcpy(to, from, 32);
+            std::memcpy(to + n - 16, from + n - 16, 32);
+        } else {
+            std::char_traits<char16_t>::copy(to, from, n);
+        }
+    } else if (n >= 2) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 2, from + n - 2, 4);
+    } else if (n == 1) {
+        *to = *from;
     }
-    if (n != 0) *to++ = *from;
-    return to;
+    return to + n;
 }
 inline char16_t* CopyUnits(char16_t* to, std::u16string_view piece) {
     return CopyUnits(to, piece.data(), piece.size());
+}
+// The same for a piece of at most 8 units, such as an entity or the end of a tag.
+inline char16_t* CopySmall(char16_t* to, std::u16string_view piece) {
+    const char16_t* from = piece.data();
+    const size_t n = piece.size();
+    if (n >= 4) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 4, from + n - 4, 8);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 2, from + n - 2, 4);
+    } else if (n == 1) {
+        *to = *from;
+    }
+    return to + n;
 }
 
 // The length of Escape(text, flags), so that a caller can make room and escape straight into it.

@@ -59,55 +59,59 @@ inline bool Escaped(char16_t c, uint64_t set) {
     return c < 64 && ((set >> c) & 1) != 0;
 }
 
+#if defined(__SSE2__)
+// One bit pair per unit of v that Escape replaces: '<' and '>' are the units whose value with bit
+// 1 set is '>', '&' and '\'' those whose value with bit 0 set is '\''.
+template <bool kQuotes>
+inline int EscapedMask(__m128i v) {
+    __m128i hit = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(2)), _mm_set1_epi16(u'>'));
+    if constexpr (kQuotes) {
+        hit = _mm_or_si128(
+            hit, _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(u'\'')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'"')));
+    } else {
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')));
+    }
+    return _mm_movemask_epi8(hit);
+}
+#endif
+
 // The first unit of [p, end) that Escape replaces, or end. With SSE2 eight units are compared at
 // once: a value of four to seven units as two overlapping halves (any hit is then looked for one
 // by one), a longer one in blocks, the last of which may overlap units already passed (none of
 // them a hit).
-inline const char16_t* FindEscaped(const char16_t* p, const char16_t* end, bool quotes) {
-    const uint64_t set = quotes ? kEscapedQuotes : kEscapedPlain;
+template <bool kQuotes>
+inline const char16_t* FindEscaped(const char16_t* p, const char16_t* end) {
 #if defined(__SSE2__)
-    if (end - p >= 4) {
-        const __m128i lt = _mm_set1_epi16(u'<');
-        const __m128i amp = _mm_set1_epi16(u'&');
-        const __m128i gt = _mm_set1_epi16(u'>');
-        const __m128i apos = _mm_set1_epi16(quotes ? u'\'' : u'<');
-        const __m128i quot = _mm_set1_epi16(quotes ? u'"' : u'<');
-        auto hits = [&](__m128i v) {
-            return _mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
-                _mm_or_si128(_mm_cmpeq_epi16(v, gt),
-                             _mm_or_si128(_mm_cmpeq_epi16(v, apos), _mm_cmpeq_epi16(v, quot)))));
-        };
-        if (end - p < 8) {
-            const __m128i v = _mm_unpacklo_epi64(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 4)));
-            if (hits(v) == 0) return end;
-        } else {
-            for (;;) {
-                if (end - p < 8) p = end - 8;
-                const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-                if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask)) / 2;
-                p += 8;
-                if (p >= end) return end;
-            }
+    if (end - p >= 8) {
+        for (;;) {
+            if (end - p < 8) p = end - 8;
+            const int mask =
+                EscapedMask<kQuotes>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask)) / 2;
+            p += 8;
+            if (p >= end) return end;
         }
     }
+    if (end - p >= 4) {
+        const __m128i v =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 4)));
+        if (EscapedMask<kQuotes>(v) == 0) return end;
+    }
 #endif
+    constexpr uint64_t set = kQuotes ? kEscapedQuotes : kEscapedPlain;
     while (p < end && !Escaped(*p, set))
         ++p;
     return p;
 }
 
-}  // namespace
-
-size_t EscapedLength(std::u16string_view text, uint32_t flags) {
-    const bool quotes = (flags & WRITE_ESCAPE_QUOTES) != 0;
-    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
+template <bool kQuotes>
+size_t CountEscaped(std::u16string_view text, bool keepRefs) {
     size_t length = text.size();
     const char16_t* const begin = text.data();
     const char16_t* const end = begin + text.size();
-    for (const char16_t* p = begin; (p = FindEscaped(p, end, quotes)) != end; ++p) {
+    for (const char16_t* p = begin; (p = FindEscaped<kQuotes>(p, end)) != end; ++p) {
         const char16_t c = *p;
         if (c == u'&') {
             if (keepRefs) {
@@ -124,13 +128,12 @@ size_t EscapedLength(std::u16string_view text, uint32_t flags) {
     return length;
 }
 
-char16_t* EscapeInto(char16_t* to, std::u16string_view text, uint32_t flags) {
-    const bool quotes = (flags & WRITE_ESCAPE_QUOTES) != 0;
-    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
+template <bool kQuotes>
+char16_t* WriteEscaped(char16_t* to, std::u16string_view text, bool keepRefs) {
     const char16_t* const begin = text.data();
     const char16_t* const end = begin + text.size();
     const char16_t* run = begin;
-    for (const char16_t* p = begin; (p = FindEscaped(p, end, quotes)) != end; ++p) {
+    for (const char16_t* p = begin; (p = FindEscaped<kQuotes>(p, end)) != end; ++p) {
         std::u16string_view entity;
         switch (*p) {
             case u'<':
@@ -155,10 +158,24 @@ char16_t* EscapeInto(char16_t* to, std::u16string_view text, uint32_t flags) {
                 entity = u"&quot;";
                 break;
         }
-        to = CopyUnits(CopyUnits(to, run, static_cast<size_t>(p - run)), entity);
+        to = CopySmall(CopyUnits(to, run, static_cast<size_t>(p - run)), entity);
         run = p + 1;
     }
     return CopyUnits(to, run, static_cast<size_t>(end - run));
+}
+
+}  // namespace
+
+size_t EscapedLength(std::u16string_view text, uint32_t flags) {
+    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
+    return (flags & WRITE_ESCAPE_QUOTES) ? CountEscaped<true>(text, keepRefs)
+                                         : CountEscaped<false>(text, keepRefs);
+}
+
+char16_t* EscapeInto(char16_t* to, std::u16string_view text, uint32_t flags) {
+    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
+    return (flags & WRITE_ESCAPE_QUOTES) ? WriteEscaped<true>(to, text, keepRefs)
+                                         : WriteEscaped<false>(to, text, keepRefs);
 }
 
 }  // namespace detail

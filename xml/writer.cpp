@@ -132,7 +132,7 @@ char16_t* CXmlDocument::OpenGap(int32_t offset, int32_t removeCount, size_t adde
                                     oldLength - static_cast<size_t>(offset));
     const size_t newLength = oldLength - removed + added;
     if (added > removed) {
-        ReserveTextFor(added - removed);
+        if (text_.capacity() < newLength) ReserveTextFor(added - removed);
         text_.append(added - removed, u'\0');
     }
     char16_t* gap = text_.data() + offset;
@@ -476,7 +476,7 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
             to = detail::CopyUnits(to, nameView);
             *to++ = u'>';
         } else {
-            to = detail::CopyUnits(to, close);
+            to = detail::CopySmall(to, close);
         }
         to[0] = u'\r';
         to[1] = u'\n';
@@ -493,7 +493,7 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     if (append && !PointsInto(text_, nameView) && !PointsInto(text_, raw)) {
         // Written straight into the text. Its room is made before the record is taken, so that
         // nothing can fail once the index has changed.
-        ReserveTextFor(added);
+        if (text_.capacity() < text_.size() + added) ReserveTextFor(added);
         h = AllocRecord();
         const int32_t offset =
             detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
