@@ -122,6 +122,17 @@ void CXmlDocument::ReserveTextFor(size_t added) {
     if (text_.capacity() < newLength) detail::GrowText(text_, newLength + newLength / 2 + 128);
 }
 
+// OpenGap(at, 0, added) for an offset inside the text: the common insertion, inline.
+inline char16_t* CXmlDocument::InsertGap(size_t at, size_t added) {
+    const size_t oldLength = text_.size();
+    if (text_.capacity() < oldLength + added) ReserveTextFor(added);
+    text_.append(added, u'\0');
+    char16_t* gap = text_.data() + at;
+    MoveUnits(gap + added, gap, oldLength - at);
+    flags_ |= DOC_MODIFIED;
+    return gap;
+}
+
 // Replaces removeCount units at offset by a gap of `added` units, returned for the caller to
 // fill. The tail moves once, and only the units the text grows by are filled before it.
 char16_t* CXmlDocument::OpenGap(int32_t offset, int32_t removeCount, size_t added) {
@@ -497,7 +508,7 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
         h = AllocRecord();
         const int32_t offset =
             detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
-        write(OpenGap(offset, 0, added));
+        write(InsertGap(static_cast<size_t>(offset), added));
         req.offset = offset;
         delta = static_cast<int32_t>(added);
     } else {
@@ -707,7 +718,7 @@ bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
 // Where an attribute edit must end at the latest: the '>' of an element's start tag, the '?' of
 // an instruction's "?>". The scan can reach beyond, over the "?" of "<??>" or to the end of an
 // unterminated tag.
-int32_t CXmlDocument::LastTagUnit(Handle h, bool pi) const {
+inline int32_t CXmlDocument::LastTagUnit(Handle h, bool pi) const {
     if (pi) return nodeOffset_ + nodeLength_ - 2;
     return Rec(h).start + Rec(h).StartTagLength() - 1;
 }
@@ -727,8 +738,17 @@ bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string
                                   size_t escapedLength) {
     const int32_t nameLength = capacity_ == 0 ? -1 : detail::NameLength(name, false);
     if (nameLength < 0) return false;
+    const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
     TagScanner s;
-    if (!AttributeScanner(h, s)) return false;
+    if (!pi && h != 0 && nodeType_ == NODE_ELEMENT && IsLive(h)) {
+        // AttributeScanner's answer for an element, without the call.
+        s.text = text_.c_str();
+        s.flags = flags_;
+        s.limit = static_cast<int32_t>(text_.size());
+        s.position = Rec(h).start + 1;
+    } else if (!AttributeScanner(h, s)) {
+        return false;
+    }
     const std::u16string_view nameView(name, static_cast<size_t>(nameLength));
     // The value is escaped straight into the text below, which moves it: a name or value that
     // is a piece of the text is copied first.
@@ -736,7 +756,6 @@ bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string
         const std::u16string nameCopy(nameView), valueCopy(raw);
         return WriteAttribute(h, nameCopy.c_str(), valueCopy, escapedLength);
     }
-    const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
     const int32_t last = LastTagUnit(h, pi);
     // Offsets are 32-bit.
     if (escapedLength > static_cast<size_t>(INT32_MAX / 2)) return false;
@@ -767,7 +786,9 @@ bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string
     int32_t delta = added - removed;
     if (!pi && Rec(h).StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
     // [ name=]'value'
-    char16_t* to = OpenGap(at, removed, static_cast<size_t>(added));
+    // The offsets come from the index and a scan of the tag: inside the text.
+    char16_t* to = removed == 0 ? InsertGap(static_cast<size_t>(at), static_cast<size_t>(added))
+                                : OpenGap(at, removed, static_cast<size_t>(added));
     if (!found) {
         *to++ = u' ';
         to = CopyPiece(to, nameView);
