@@ -188,28 +188,32 @@ void CXmlDocument::InsertText(int32_t offset, int32_t removeCount,
 // and length are the caller's. Ends at the document record or a holder (start-tag length 0).
 void CXmlDocument::ShiftAfter(Handle h, int32_t delta, bool skipChildren) {
     if (delta == 0 || !IsLive(h)) return;
-    auto shiftTree = [&](Handle root) {
-        Handle c = root;
-        for (;;) {
-            Rec(c).start += delta;
-            if (Rec(c).firstChild != 0) {
-                c = Rec(c).firstChild;
+    // `first`, its following siblings and all their descendants, in document order: each record
+    // looked up once (a long list of siblings is the common case).
+    auto shiftFrom = [&](Handle first) {
+        if (first == 0) return;
+        const Handle stop = Rec(first).parent;
+        for (Handle c = first;;) {
+            ElementRecord& r = Rec(c);
+            r.start += delta;
+            if (r.firstChild != 0) {
+                c = r.firstChild;
                 continue;
             }
-            while (c != root && Rec(c).next == 0)
+            Handle n = r.next;
+            while (n == 0) {
                 c = Rec(c).parent;
-            if (c == root) return;
-            c = Rec(c).next;
+                if (c == stop) return;
+                n = Rec(c).next;
+            }
+            c = n;
         }
     };
-    if (!skipChildren)
-        for (Handle c = Rec(h).firstChild; c != 0; c = Rec(c).next)
-            shiftTree(c);
+    if (!skipChildren) shiftFrom(Rec(h).firstChild);
     if (h == 0 || Rec(h).StartTagLength() == 0) return;
     // Up the ancestors, each record looked up once (records do not move here).
     for (ElementRecord* cur = &Rec(h);;) {
-        for (Handle s = cur->next; s != 0; s = Rec(s).next)
-            shiftTree(s);
+        shiftFrom(cur->next);
         const Handle a = cur->parent;
         ElementRecord& ancestor = Rec(a);
         ancestor.length += delta;
