@@ -237,7 +237,7 @@ void CXmlDocument::ShiftAfterNode(Handle parent, Handle after, int32_t delta) {
 // ShiftAfter(h, delta, h's children too) for an edit inside h. Most edits are in the last
 // element written, which has no children and whose ancestors have no following siblings: then
 // only the ancestors' lengths change, in one climb.
-void CXmlDocument::ShiftFrom(Handle h, int32_t delta) {
+inline void CXmlDocument::ShiftFrom(Handle h, int32_t delta) {
     if (delta == 0) return;
     if (Rec(h).firstChild != 0) {
         ShiftAfter(h, delta, false);
@@ -415,7 +415,7 @@ void CXmlDocument::ClearBadContentIfClean(Handle p) {
 
 // Where a new node goes: under the main element after the child (WRITE_CHILD, which needs a main
 // element), else at the main level after the main element or the current non-element node.
-bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& reference,
+inline bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& reference,
                                   InsertRequest& req) const {
     if (flags & WRITE_CHILD) {
         if (main_ == 0) return false;
@@ -509,7 +509,7 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
         // Written straight into the text. Its room is made before the record is taken, so that
         // nothing can fail once the index has changed.
         if (text_.capacity() < text_.size() + added) ReserveTextFor(added);
-        h = AllocRecord();
+        h = freeList_ == 0 && used_ < capacity_ ? used_++ : AllocRecord();
         const int32_t offset =
             detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
         write(InsertGap(static_cast<size_t>(offset), added));
