@@ -744,14 +744,17 @@ bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string
     if (nameLength < 0) return false;
     const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
     TagScanner s;
+    // An element's record, looked up once: nothing below allocates records.
+    ElementRecord* rec = nullptr;
     if (!pi && h != 0 && nodeType_ == NODE_ELEMENT && IsLive(h)) {
         // AttributeScanner's answer for an element, without the call.
+        rec = &Rec(h);
         s.text = text_.c_str();
         s.flags = flags_;
         s.limit = static_cast<int32_t>(text_.size());
-        s.position = Rec(h).start + 1;
-    } else if (!AttributeScanner(h, s)) {
-        return false;
+        s.position = rec->start + 1;
+    } else if (!pi || !AttributeScanner(h, s)) {
+        return false;  // AttributeScanner takes an element only in the way above
     }
     const std::u16string_view nameView(name, static_cast<size_t>(nameLength));
     // The value is escaped straight into the text below, which moves it: a name or value that
@@ -760,7 +763,7 @@ bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string
         const std::u16string nameCopy(nameView), valueCopy(raw);
         return WriteAttribute(h, nameCopy.c_str(), valueCopy, escapedLength);
     }
-    const int32_t last = LastTagUnit(h, pi);
+    const int32_t last = pi ? LastTagUnit(h, pi) : rec->start + rec->StartTagLength() - 1;
     // Offsets are 32-bit.
     if (escapedLength > static_cast<size_t>(INT32_MAX / 2)) return false;
     int32_t at, removed;
@@ -788,7 +791,7 @@ bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string
     }
     if (at + removed > last) return false;
     int32_t delta = added - removed;
-    if (!pi && Rec(h).StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
+    if (!pi && rec->StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
     // [ name=]'value'
     // The offsets come from the index and a scan of the tag: inside the text.
     char16_t* to = removed == 0 ? InsertGap(static_cast<size_t>(at), static_cast<size_t>(added))
@@ -806,9 +809,8 @@ bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string
         ShiftAfterNode(parent_, main_, delta);
         nodeLength_ += delta;
     } else {
-        ElementRecord& r = Rec(h);
-        r.SetStartTagLength(r.StartTagLength() + delta);
-        r.length += delta;
+        rec->SetStartTagLength(rec->StartTagLength() + delta);
+        rec->length += delta;
         ShiftFrom(h, delta);
     }
     return true;
