@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -133,6 +135,11 @@ TEST(WriterLayout, ValuesReadBackAsWritten) {
         ASSERT_TRUE(doc.SetAttribute(doc.ChildPosition(), u"a", next(round, attribute)));
         EXPECT_EQ(doc.GetChildText(), text);
         EXPECT_EQ(doc.GetChildAttribute(u"a"), attribute);
+        // Integers are formatted by the writer itself: against the library's formatting.
+        const int32_t number = round < 4 ? std::array{0, -10, INT32_MAX, INT32_MIN}[round]
+                                         : static_cast<int32_t>(rng()) >> (round % 31);
+        ASSERT_TRUE(doc.SetAttribute(doc.ChildPosition(), u"n", number));
+        EXPECT_EQ(N(doc.GetChildAttribute(u"n")), std::to_string(number));
     }
     EXPECT_TRUE(IndexMatchesParse(doc));
 }
