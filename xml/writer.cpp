@@ -416,7 +416,7 @@ void CXmlDocument::ClearBadContentIfClean(Handle p) {
 // Where a new node goes: under the main element after the child (WRITE_CHILD, which needs a main
 // element), else at the main level after the main element or the current non-element node.
 inline bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& reference,
-                                  InsertRequest& req) const {
+                                         InsertRequest& req) const {
     if (flags & WRITE_CHILD) {
         if (main_ == 0) return false;
         parent = main_;
@@ -472,9 +472,7 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
         startTag = n + 2;
         endTag = n + 3;
     } else {
-        close = (flags & WRITE_NO_END_TAG)     ? u">"
-                : (flags & WRITE_SPACED_EMPTY) ? u" />"
-                                               : u"/>";
+        close = (flags & WRITE_NO_END_TAG) ? u">" : (flags & WRITE_SPACED_EMPTY) ? u" />" : u"/>";
         length = startTag = n + 1 + static_cast<int32_t>(close.size());
     }
     if (startTag > MAX_START_TAG_LENGTH) return false;
