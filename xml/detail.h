@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include <vantrel/xml/xml_document.h>
+#include "xml/char_classes.h"
 
 namespace xml::detail {
 
@@ -37,6 +40,71 @@ void AppendUnescaped(std::u16string& out, const char16_t* text, int32_t length);
 
 // std::char_traits<char16_t>::length in blocks of eight units.
 size_t TextLength(const char16_t* text);
+
+// WritableNameLength, inline for the writer: every edit checks a name.
+inline int32_t NameLength(const char16_t* name, bool element) {
+    if (name == nullptr || name[0] == 0) return -1;
+    if (element && !Is(name[0], kNameStart)) return -1;
+    // Every refused character lies at or below ']': whitespace and <>/=&'"!? below 64 as bits of
+    // a mask, [\] above.
+    constexpr uint64_t kRefusedLow =
+        (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+        (uint64_t{1} << '\r') | (uint64_t{1} << '<') | (uint64_t{1} << '>') | (uint64_t{1} << '/') |
+        (uint64_t{1} << '=') | (uint64_t{1} << '&') | (uint64_t{1} << '\'') | (uint64_t{1} << '"') |
+        (uint64_t{1} << '!') | (uint64_t{1} << '?');
+    const char16_t* p = name;
+    for (char16_t c; (c = *p) != 0; ++p)
+        if (c < 64 ? ((kRefusedLow >> c) & 1) != 0 : c >= u'[' && c <= u']') return -1;
+    return static_cast<int32_t>(p - name);
+}
+
+// Units are mostly a few at a time here: up to 32 are copied as two overlapping blocks of a fixed
+// size rather than by a call.
+inline char16_t* CopyUnits(char16_t* to, const char16_t* from, size_t n) {
+    if (n >= 4) {
+        if (n <= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 4, from + n - 4, 8);
+        } else if (n <= 16) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + n - 8, from + n - 8, 16);
+        } else if (n <= 32) {
+            std::memcpy(to, from, 32);
+            std::memcpy(to + n - 16, from + n - 16, 32);
+        } else {
+            std::char_traits<char16_t>::copy(to, from, n);
+        }
+    } else if (n >= 2) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 2, from + n - 2, 4);
+    } else if (n == 1) {
+        *to = *from;
+    }
+    return to + n;
+}
+inline char16_t* CopyUnits(char16_t* to, std::u16string_view piece) {
+    return CopyUnits(to, piece.data(), piece.size());
+}
+// The same for a piece of at most 8 units, such as an entity or the end of a tag.
+inline char16_t* CopySmall(char16_t* to, std::u16string_view piece) {
+    const char16_t* from = piece.data();
+    const size_t n = piece.size();
+    if (n >= 4) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 4, from + n - 4, 8);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 2, from + n - 2, 4);
+    } else if (n == 1) {
+        *to = *from;
+    }
+    return to + n;
+}
+
+// The length of Escape(text, flags), so that a caller can make room and escape straight into it.
+size_t EscapedLength(std::u16string_view text, uint32_t flags);
+// Escape(text, flags) written at `to`, which has room for EscapedLength units; returns the end.
+char16_t* EscapeInto(char16_t* to, std::u16string_view text, uint32_t flags);
 
 // Asks the system to back a large buffer with huge pages before it is first written (no effect
 // on small buffers, or where there is no such advice).

@@ -1,8 +1,14 @@
 // Value encoders of the writer: entity escaping, CDATA wrapping, base64 and node markup.
+#include <bit>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <vantrel/xml/xml_document.h>
 #include "xml/char_classes.h"
+#include "xml/detail.h"
 
 namespace xml {
 
@@ -40,22 +46,103 @@ int Base64Digit(char16_t c) {
 
 }  // namespace
 
-std::u16string Escape(std::u16string_view text, uint32_t flags) {
-    const bool quotes = (flags & WRITE_ESCAPE_QUOTES) != 0;
-    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 10 + 7);
-    size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t* entity;
-        switch (text[i]) {
+namespace detail {
+
+namespace {
+
+constexpr uint64_t kEscapedPlain =
+    (uint64_t{1} << '<') | (uint64_t{1} << '&') | (uint64_t{1} << '>');
+constexpr uint64_t kEscapedQuotes = kEscapedPlain | (uint64_t{1} << '\'') | (uint64_t{1} << '"');
+
+// Every escaped character lies below 64: the others cost one comparison.
+inline bool Escaped(char16_t c, uint64_t set) {
+    return c < 64 && ((set >> c) & 1) != 0;
+}
+
+#if defined(__SSE2__)
+// One bit pair per unit of v that Escape replaces: '<' and '>' are the units whose value with bit
+// 1 set is '>', '&' and '\'' those whose value with bit 0 set is '\''.
+template <bool kQuotes>
+inline int EscapedMask(__m128i v) {
+    __m128i hit = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(2)), _mm_set1_epi16(u'>'));
+    if constexpr (kQuotes) {
+        hit = _mm_or_si128(
+            hit, _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(u'\'')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'"')));
+    } else {
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')));
+    }
+    return _mm_movemask_epi8(hit);
+}
+#endif
+
+// The first unit of [p, end) that Escape replaces, or end. With SSE2 eight units are compared at
+// once: a value of four to seven units as two overlapping halves (any hit is then looked for one
+// by one), a longer one in blocks, the last of which may overlap units already passed (none of
+// them a hit).
+template <bool kQuotes>
+inline const char16_t* FindEscaped(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    if (end - p >= 8) {
+        for (;;) {
+            if (end - p < 8) p = end - 8;
+            const int mask =
+                EscapedMask<kQuotes>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask)) / 2;
+            p += 8;
+            if (p >= end) return end;
+        }
+    }
+    if (end - p >= 4) {
+        const __m128i v =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 4)));
+        if (EscapedMask<kQuotes>(v) == 0) return end;
+    }
+#endif
+    constexpr uint64_t set = kQuotes ? kEscapedQuotes : kEscapedPlain;
+    while (p < end && !Escaped(*p, set))
+        ++p;
+    return p;
+}
+
+template <bool kQuotes>
+size_t CountEscaped(std::u16string_view text, bool keepRefs) {
+    size_t length = text.size();
+    const char16_t* const begin = text.data();
+    const char16_t* const end = begin + text.size();
+    for (const char16_t* p = begin; (p = FindEscaped<kQuotes>(p, end)) != end; ++p) {
+        const char16_t c = *p;
+        if (c == u'&') {
+            if (keepRefs) {
+                if (size_t n = ReferenceLength(text, static_cast<size_t>(p - begin)); n != 0) {
+                    p += n - 1;
+                    continue;
+                }
+            }
+            length += 4;  // &amp;
+        } else {
+            length += c == u'<' || c == u'>' ? 3 : 5;  // &lt; &gt; / &apos; &quot;
+        }
+    }
+    return length;
+}
+
+template <bool kQuotes>
+char16_t* WriteEscaped(char16_t* to, std::u16string_view text, bool keepRefs) {
+    const char16_t* const begin = text.data();
+    const char16_t* const end = begin + text.size();
+    const char16_t* run = begin;
+    for (const char16_t* p = begin; (p = FindEscaped<kQuotes>(p, end)) != end; ++p) {
+        std::u16string_view entity;
+        switch (*p) {
             case u'<':
                 entity = u"&lt;";
                 break;
             case u'&':
                 if (keepRefs) {
-                    if (size_t n = ReferenceLength(text, i); n != 0) {
-                        i += n - 1;
+                    if (size_t n = ReferenceLength(text, static_cast<size_t>(p - begin)); n != 0) {
+                        p += n - 1;
                         continue;
                     }
                 }
@@ -65,21 +152,37 @@ std::u16string Escape(std::u16string_view text, uint32_t flags) {
                 entity = u"&gt;";
                 break;
             case u'\'':
-                if (!quotes) continue;
                 entity = u"&apos;";
                 break;
-            case u'"':
-                if (!quotes) continue;
+            default:
                 entity = u"&quot;";
                 break;
-            default:
-                continue;
         }
-        out.append(text.substr(run, i - run));
-        out.append(entity);
-        run = i + 1;
+        to = CopySmall(CopyUnits(to, run, static_cast<size_t>(p - run)), entity);
+        run = p + 1;
     }
-    out.append(text.substr(run));
+    return CopyUnits(to, run, static_cast<size_t>(end - run));
+}
+
+}  // namespace
+
+size_t EscapedLength(std::u16string_view text, uint32_t flags) {
+    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
+    return (flags & WRITE_ESCAPE_QUOTES) ? CountEscaped<true>(text, keepRefs)
+                                         : CountEscaped<false>(text, keepRefs);
+}
+
+char16_t* EscapeInto(char16_t* to, std::u16string_view text, uint32_t flags) {
+    const bool keepRefs = (flags & WRITE_KEEP_REFS) != 0;
+    return (flags & WRITE_ESCAPE_QUOTES) ? WriteEscaped<true>(to, text, keepRefs)
+                                         : WriteEscaped<false>(to, text, keepRefs);
+}
+
+}  // namespace detail
+
+std::u16string Escape(std::u16string_view text, uint32_t flags) {
+    std::u16string out(detail::EscapedLength(text, flags), u'\0');
+    detail::EscapeInto(out.data(), text, flags);
     return out;
 }
 
@@ -186,21 +289,7 @@ bool IsWritableName(const char16_t* name, bool element) {
 }
 
 int32_t WritableNameLength(const char16_t* name, bool element) {
-    if (name == nullptr || name[0] == 0) return -1;
-    if (element && !detail::Is(name[0], detail::kNameStart)) return -1;
-    // Every refused character lies at or below ']': whitespace and <>/=&'"!? below 64 as bits of
-    // a mask, [\] above.
-    constexpr uint64_t kRefusedLow =
-        (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
-        (uint64_t{1} << '\r') | (uint64_t{1} << '<') | (uint64_t{1} << '>') | (uint64_t{1} << '/') |
-        (uint64_t{1} << '=') | (uint64_t{1} << '&') | (uint64_t{1} << '\'') | (uint64_t{1} << '"') |
-        (uint64_t{1} << '!') | (uint64_t{1} << '?');
-    const char16_t* p = name;
-    for (; *p != 0; ++p) {
-        char16_t c = *p;
-        if (c < 64 ? ((kRefusedLow >> c) & 1) != 0 : c >= u'[' && c <= u']') return -1;
-    }
-    return static_cast<int32_t>(p - name);
+    return detail::NameLength(name, element);
 }
 
 }  // namespace xml

@@ -21,21 +21,34 @@ namespace xml {
 
 namespace {
 
-std::u16string Decimal(int32_t value) {
-    std::u16string s;
-    detail::AppendDecimal(s, value);
-    return s;
-}
-
-// Whether Escape with WRITE_ESCAPE_QUOTES would change the text: it holds one of < & > ' ".
-bool NeedsEscape(std::u16string_view s) {
-    constexpr uint64_t kEscaped = (uint64_t{1} << '<') | (uint64_t{1} << '&') |
-                                  (uint64_t{1} << '>') | (uint64_t{1} << '\'') |
-                                  (uint64_t{1} << '"');
-    for (char16_t c : s)
-        if (c < 64 && ((kEscaped >> c) & 1) != 0) return true;
-    return false;
-}
+// A number as decimal text in a buffer of its own: no allocation, two digits per division.
+struct Decimal {
+    explicit Decimal(int32_t value) {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        for (; m >= 100; m /= 100) {
+            const char* pair = kPairs + 2 * (m % 100);
+            digits[--first] = static_cast<char16_t>(pair[1]);
+            digits[--first] = static_cast<char16_t>(pair[0]);
+        }
+        if (m >= 10) {
+            digits[--first] = static_cast<char16_t>(kPairs[2 * m + 1]);
+            digits[--first] = static_cast<char16_t>(kPairs[2 * m]);
+        } else {
+            digits[--first] = static_cast<char16_t>(u'0' + m);
+        }
+        if (value < 0) digits[--first] = u'-';
+    }
+    const char16_t* c_str() const { return digits + first; }
+    std::u16string_view view() const {
+        return std::u16string_view(digits + first, static_cast<size_t>(11 - first));
+    }
+    char16_t digits[12] = {};
+    int first = 11;
+};
 
 bool IsWhitespaceOnly(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return detail::IsSpace(c); });
@@ -56,22 +69,69 @@ bool PointsInto(const std::u16string& text, std::u16string_view piece) {
            below(piece.data(), text.data() + text.size());
 }
 
-// Pieces are mostly a few units long: copied in 8-byte steps rather than by a call.
 inline char16_t* CopyPiece(char16_t* to, std::u16string_view piece) {
-    const char16_t* from = piece.data();
-    size_t n = piece.size();
-    if (n > 32) return std::char_traits<char16_t>::copy(to, from, n) + n;
-    for (; n >= 4; n -= 4, to += 4, from += 4)
-        std::memcpy(to, from, 4 * sizeof(char16_t));
-    if (n >= 2) {
-        std::memcpy(to, from, 2 * sizeof(char16_t));
-        to += 2, from += 2, n -= 2;
+    return detail::CopyUnits(to, piece);
+}
+
+// Moves n units within the text. The usual move is a short tail (the end tags after an edit),
+// done without a call: every load comes before the first store, so overlapping ranges move right.
+inline void MoveUnits(char16_t* to, const char16_t* from, size_t n) {
+    if (n <= 8) {
+        if (n >= 4) {
+            uint64_t a, b;
+            std::memcpy(&a, from, 8);
+            std::memcpy(&b, from + n - 4, 8);
+            std::memcpy(to, &a, 8);
+            std::memcpy(to + n - 4, &b, 8);
+        } else if (n >= 2) {
+            uint32_t a, b;
+            std::memcpy(&a, from, 4);
+            std::memcpy(&b, from + n - 2, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 2, &b, 4);
+        } else if (n == 1) {
+            *to = *from;
+        }
+    } else if (n <= 16) {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + 4, 8);
+        std::memcpy(&c, from + n - 8, 8);
+        std::memcpy(&d, from + n - 4, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + 4, &b, 8);
+        std::memcpy(to + n - 8, &c, 8);
+        std::memcpy(to + n - 4, &d, 8);
+    } else if (n <= 32) {
+        uint64_t a[4], b[4];
+        std::memcpy(a, from, 32);
+        std::memcpy(b, from + n - 16, 32);
+        std::memcpy(to, a, 32);
+        std::memcpy(to + n - 16, b, 32);
+    } else {
+        std::char_traits<char16_t>::move(to, from, n);
     }
-    if (n != 0) *to++ = *from;
-    return to;
 }
 
 }  // namespace
+
+// Room for `added` more units, grown geometrically so that building a document by small edits
+// copies the text a logarithmic number of times.
+void CXmlDocument::ReserveTextFor(size_t added) {
+    const size_t newLength = text_.size() + added;
+    if (text_.capacity() < newLength) detail::GrowText(text_, newLength + newLength / 2 + 128);
+}
+
+// OpenGap(at, 0, added) for an offset inside the text: the common insertion, inline.
+inline char16_t* CXmlDocument::InsertGap(size_t at, size_t added) {
+    const size_t oldLength = text_.size();
+    if (text_.capacity() < oldLength + added) ReserveTextFor(added);
+    text_.append(added, u'\0');
+    char16_t* gap = text_.data() + at;
+    MoveUnits(gap + added, gap, oldLength - at);
+    flags_ |= DOC_MODIFIED;
+    return gap;
+}
 
 // Replaces removeCount units at offset by a gap of `added` units, returned for the caller to
 // fill. The tail moves once, and only the units the text grows by are filled before it.
@@ -82,12 +142,13 @@ char16_t* CXmlDocument::OpenGap(int32_t offset, int32_t removeCount, size_t adde
     const size_t removed = std::min(static_cast<size_t>(std::max(removeCount, 0)),
                                     oldLength - static_cast<size_t>(offset));
     const size_t newLength = oldLength - removed + added;
-    if (text_.capacity() < newLength) detail::GrowText(text_, newLength + newLength / 2 + 128);
-    if (added > removed) text_.append(added - removed, u'\0');
+    if (added > removed) {
+        if (text_.capacity() < newLength) ReserveTextFor(added - removed);
+        text_.append(added - removed, u'\0');
+    }
     char16_t* gap = text_.data() + offset;
     if (added != removed)
-        std::char_traits<char16_t>::move(gap + added, gap + removed,
-                                         oldLength - static_cast<size_t>(offset) - removed);
+        MoveUnits(gap + added, gap + removed, oldLength - static_cast<size_t>(offset) - removed);
     if (added < removed) text_.resize(newLength);
     flags_ |= DOC_MODIFIED;
     return gap;
@@ -127,28 +188,32 @@ void CXmlDocument::InsertText(int32_t offset, int32_t removeCount,
 // and length are the caller's. Ends at the document record or a holder (start-tag length 0).
 void CXmlDocument::ShiftAfter(Handle h, int32_t delta, bool skipChildren) {
     if (delta == 0 || !IsLive(h)) return;
-    auto shiftTree = [&](Handle root) {
-        Handle c = root;
-        for (;;) {
-            Rec(c).start += delta;
-            if (Rec(c).firstChild != 0) {
-                c = Rec(c).firstChild;
+    // `first`, its following siblings and all their descendants, in document order: each record
+    // looked up once (a long list of siblings is the common case).
+    auto shiftFrom = [&](Handle first) {
+        if (first == 0) return;
+        const Handle stop = Rec(first).parent;
+        for (Handle c = first;;) {
+            ElementRecord& r = Rec(c);
+            r.start += delta;
+            if (r.firstChild != 0) {
+                c = r.firstChild;
                 continue;
             }
-            while (c != root && Rec(c).next == 0)
+            Handle n = r.next;
+            while (n == 0) {
                 c = Rec(c).parent;
-            if (c == root) return;
-            c = Rec(c).next;
+                if (c == stop) return;
+                n = Rec(c).next;
+            }
+            c = n;
         }
     };
-    if (!skipChildren)
-        for (Handle c = Rec(h).firstChild; c != 0; c = Rec(c).next)
-            shiftTree(c);
+    if (!skipChildren) shiftFrom(Rec(h).firstChild);
     if (h == 0 || Rec(h).StartTagLength() == 0) return;
     // Up the ancestors, each record looked up once (records do not move here).
     for (ElementRecord* cur = &Rec(h);;) {
-        for (Handle s = cur->next; s != 0; s = Rec(s).next)
-            shiftTree(s);
+        shiftFrom(cur->next);
         const Handle a = cur->parent;
         ElementRecord& ancestor = Rec(a);
         ancestor.length += delta;
@@ -166,6 +231,30 @@ void CXmlDocument::ShiftAfterNode(Handle parent, Handle after, int32_t delta) {
     } else {
         Rec(parent).length += delta;
         ShiftAfter(parent, delta, true);
+    }
+}
+
+// ShiftAfter(h, delta, h's children too) for an edit inside h. Most edits are in the last
+// element written, which has no children and whose ancestors have no following siblings: then
+// only the ancestors' lengths change, in one climb.
+inline void CXmlDocument::ShiftFrom(Handle h, int32_t delta) {
+    if (delta == 0) return;
+    if (Rec(h).firstChild != 0) {
+        ShiftAfter(h, delta, false);
+        return;
+    }
+    for (Handle c = h;;) {
+        const ElementRecord& r = Rec(c);
+        if (r.next != 0) {
+            ShiftAfter(c, delta, true);
+            return;
+        }
+        const Handle a = r.parent;
+        ElementRecord& ancestor = Rec(a);
+        ancestor.length += delta;
+        // The document record or a holder ends the climb, as in ShiftAfter.
+        if (a == 0 || ancestor.StartTagLength() == 0) return;
+        c = a;
     }
 }
 
@@ -326,8 +415,8 @@ void CXmlDocument::ClearBadContentIfClean(Handle p) {
 
 // Where a new node goes: under the main element after the child (WRITE_CHILD, which needs a main
 // element), else at the main level after the main element or the current non-element node.
-bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& reference,
-                                  InsertRequest& req) const {
+inline bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& reference,
+                                         InsertRequest& req) const {
     if (flags & WRITE_CHILD) {
         if (main_ == 0) return false;
         parent = main_;
@@ -344,79 +433,109 @@ bool CXmlDocument::InsertionPoint(uint32_t flags, Handle& parent, Handle& refere
 bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint32_t flags) {
     // Replacing the parent's content here would leave its children indexed without their text.
     flags &= ~WRITE_REPLACE_CONTENT;
-    const int32_t n = capacity_ == 0 ? -1 : WritableNameLength(name, true);
+    const int32_t n = capacity_ == 0 ? -1 : detail::NameLength(name, true);
     if (n < 0) return false;
     Handle P, R;
     InsertRequest req;
     if (!InsertionPoint(flags, P, R, req)) return false;
     const bool hasValue = value != nullptr && value[0] != 0;
     if ((flags & WRITE_NO_END_TAG) && hasValue) return false;
-    if (!CanCloseTag(P)) return false;
+    // Only a parent without end tag needs the look at its name.
+    if (P != 0 && Rec(P).StartTagLength() == Rec(P).length && !CanCloseTag(P)) return false;
 
-    int32_t length, startTag, endTag = 0;
     req.nodeType = NODE_ELEMENT;
     req.flags = flags;
-    // The markup, followed by a line break for the common append below; built on the stack
-    // unless the name is long.
-    char16_t shortMarkup[96];
-    std::u16string markup;
+    const std::u16string_view nameView(name, static_cast<size_t>(n));
+    // The value as written: escaped on the way (its length counted first) or wrapped as CDATA.
+    std::u16string_view raw;
+    std::u16string cdata;
+    size_t valueLength = 0;
+    bool escape = false;
     if (hasValue) {
-        // A value without < & > ' " goes in as it is; the markup is put together in one piece.
-        const std::u16string_view raw = value;
-        std::u16string converted;
-        std::u16string_view v = raw;
-        if ((flags & WRITE_CDATA) || NeedsEscape(raw)) {
-            converted = (flags & WRITE_CDATA) ? WrapCdata(raw) : Escape(raw, flags);
-            v = converted;
-        }
         if (n + 3 > MAX_END_TAG_LENGTH) return false;
-        length = static_cast<int32_t>(v.size()) + 2 * n + 5;
+        raw = value;
+        if (flags & WRITE_CDATA) {
+            cdata = WrapCdata(raw);
+            raw = cdata;
+            valueLength = cdata.size();
+        } else {
+            valueLength = detail::EscapedLength(raw, flags);
+            escape = valueLength != raw.size();
+        }
+        // Offsets are 32-bit.
+        if (valueLength > static_cast<size_t>(INT32_MAX / 2)) return false;
+    }
+    std::u16string_view close;
+    int32_t length, startTag, endTag = 0;
+    if (hasValue) {
+        length = static_cast<int32_t>(valueLength) + 2 * n + 5;
         startTag = n + 2;
         endTag = n + 3;
-        char16_t* to = shortMarkup;
-        if (length + 2 > static_cast<int32_t>(std::size(shortMarkup))) {
-            markup.resize(static_cast<size_t>(length) + 2);
-            to = markup.data();
-        }
-        const std::u16string_view nameView(name, static_cast<size_t>(n));
-        char16_t* end = CopyPiece(to, u"<");
-        end = CopyPiece(CopyPiece(CopyPiece(end, nameView), u">"), v);
-        CopyPiece(CopyPiece(CopyPiece(end, u"</"), nameView), u">\r\n");
-        req.text = std::u16string_view(to, static_cast<size_t>(length));
     } else {
-        const std::u16string_view close = (flags & WRITE_NO_END_TAG)     ? u">\r\n"
-                                          : (flags & WRITE_SPACED_EMPTY) ? u" />\r\n"
-                                                                         : u"/>\r\n";
-        length = startTag = n + 1 + static_cast<int32_t>(close.size()) - 2;
-        char16_t* to = shortMarkup;
-        if (length + 2 > static_cast<int32_t>(std::size(shortMarkup))) {
-            markup.resize(static_cast<size_t>(length) + 2);
-            to = markup.data();
-        }
-        to[0] = u'<';
-        std::char_traits<char16_t>::copy(to + 1, name, static_cast<size_t>(n));
-        std::char_traits<char16_t>::copy(to + 1 + n, close.data(), close.size());
-        req.text = std::u16string_view(to, static_cast<size_t>(length));
+        close = (flags & WRITE_NO_END_TAG) ? u">" : (flags & WRITE_SPACED_EMPTY) ? u" />" : u"/>";
+        length = startTag = n + 1 + static_cast<int32_t>(close.size());
     }
     if (startTag > MAX_START_TAG_LENGTH) return false;
+    // The markup followed by a line break (which only the append below takes along).
+    const size_t added = static_cast<size_t>(length) + 2;
+    auto write = [&](char16_t* to) {
+        *to++ = u'<';
+        to = detail::CopyUnits(to, nameView);
+        if (hasValue) {
+            *to++ = u'>';
+            to = escape ? detail::EscapeInto(to, raw, flags) : detail::CopyUnits(to, raw);
+            *to++ = u'<';
+            *to++ = u'/';
+            to = detail::CopyUnits(to, nameView);
+            *to++ = u'>';
+        } else {
+            to = detail::CopySmall(to, close);
+        }
+        to[0] = u'\r';
+        to[1] = u'\n';
+    };
 
-    const Handle h = AllocRecord();
-    int32_t delta;
     // After the last child of an element with an end tag, with line breaks: how trees are
     // built. The markup goes before the whitespace that leads to the parent's end tag, as
     // InsertNew places it, and the record becomes the last child.
     const bool append = R != 0 && req.length == 0 &&
                         (flags & (WRITE_BEFORE | WRITE_NO_BREAKS)) == 0 && Rec(R).next == 0 &&
                         P != 0 && Rec(P).StartTagLength() != Rec(P).length;
-    if (append) {
+    Handle h;
+    int32_t delta;
+    if (append && !PointsInto(text_, nameView) && !PointsInto(text_, raw)) {
+        // Written straight into the text. Its room is made before the record is taken, so that
+        // nothing can fail once the index has changed.
+        if (text_.capacity() < text_.size() + added) ReserveTextFor(added);
+        h = freeList_ == 0 && used_ < capacity_ ? used_++ : AllocRecord();
         const int32_t offset =
             detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
-        delta = length + 2;
-        InsertText(offset, 0, std::u16string_view(req.text.data(), static_cast<size_t>(delta)));
+        write(InsertGap(static_cast<size_t>(offset), added));
         req.offset = offset;
+        delta = static_cast<int32_t>(added);
     } else {
-        const int32_t removed = InsertNew(P, R, req);
-        delta = req.inserted - removed;
+        // Put together first (the name or value may be a piece of the text): on the stack
+        // unless it is long.
+        char16_t shortMarkup[96];
+        std::u16string markup;
+        char16_t* to = shortMarkup;
+        if (added > std::size(shortMarkup)) {
+            markup.resize(added);
+            to = markup.data();
+        }
+        write(to);
+        h = AllocRecord();
+        if (append) {
+            const int32_t offset =
+                detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
+            InsertText(offset, 0, std::u16string_view(to, added));
+            req.offset = offset;
+            delta = static_cast<int32_t>(added);
+        } else {
+            req.text = std::u16string_view(to, static_cast<size_t>(length));
+            const int32_t removed = InsertNew(P, R, req);
+            delta = req.inserted - removed;
+        }
     }
     ElementRecord& r = Rec(h);
     r.start = req.offset;
@@ -426,11 +545,19 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
     r.SetEndTagLength(endTag);
     r.firstChild = 0;
     r.flags = (flags & WRITE_NO_END_TAG) ? ELEM_UNENDED : 0;
-    if (append)
-        Link(P, R, h);  // all three known live
-    else
+    if (append) {
+        // Link(P, R, h) for a new last child; all three are live.
+        r.parent = P;
+        r.next = 0;
+        r.prev = R;
+        Rec(R).next = h;
+        Rec(Rec(P).firstChild).prev = h;
+        r.flags |= detail::LevelBelow(Rec(P).flags);
+        ShiftFrom(h, delta);
+    } else {
         LinkElement(P, R, h);
-    ShiftAfter(h, delta, false);
+        ShiftAfter(h, delta, false);
+    }
     // parent_ and main_ are live, h is new.
     if (flags & WRITE_CHILD)
         Place(parent_, main_, h);
@@ -593,37 +720,55 @@ bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
 // Where an attribute edit must end at the latest: the '>' of an element's start tag, the '?' of
 // an instruction's "?>". The scan can reach beyond, over the "?" of "<??>" or to the end of an
 // unterminated tag.
-int32_t CXmlDocument::LastTagUnit(Handle h, bool pi) const {
+inline int32_t CXmlDocument::LastTagUnit(Handle h, bool pi) const {
     if (pi) return nodeOffset_ + nodeLength_ - 2;
     return Rec(h).start + Rec(h).StartTagLength() - 1;
 }
 
 bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* value) {
-    const int32_t nameLength = capacity_ == 0 ? -1 : WritableNameLength(name, false);
-    if (nameLength < 0) return false;
-    TagScanner s;
-    if (!AttributeScanner(h, s)) return false;
-    const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
-    const int32_t last = LastTagUnit(h, pi);
-    // A value without < & > ' " is written as it is.
     const std::u16string_view raw = value != nullptr ? value : u"";
-    std::u16string escapedCopy;
-    std::u16string_view escaped = raw;
-    if (NeedsEscape(raw)) {
-        escapedCopy = Escape(raw, WRITE_ESCAPE_QUOTES);
-        escaped = escapedCopy;
+    return WriteAttribute(h, name, raw, detail::EscapedLength(raw, WRITE_ESCAPE_QUOTES));
+}
+
+bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, int32_t value) {
+    const Decimal digits(value);
+    return WriteAttribute(h, name, digits.view(), digits.view().size());
+}
+
+// SetAttribute with the value's escaped length known.
+bool CXmlDocument::WriteAttribute(Handle h, const char16_t* name, std::u16string_view raw,
+                                  size_t escapedLength) {
+    const int32_t nameLength = capacity_ == 0 ? -1 : detail::NameLength(name, false);
+    if (nameLength < 0) return false;
+    const bool pi = h == main_ && nodeLength_ != 0 && nodeType_ == NODE_PI;
+    TagScanner s;
+    // An element's record, looked up once: nothing below allocates records.
+    ElementRecord* rec = nullptr;
+    if (!pi && h != 0 && nodeType_ == NODE_ELEMENT && IsLive(h)) {
+        // AttributeScanner's answer for an element, without the call.
+        rec = &Rec(h);
+        s.text = text_.c_str();
+        s.flags = flags_;
+        s.limit = static_cast<int32_t>(text_.size());
+        s.position = rec->start + 1;
+    } else if (!pi || !AttributeScanner(h, s)) {
+        return false;  // AttributeScanner takes an element only in the way above
     }
+    const std::u16string_view nameView(name, static_cast<size_t>(nameLength));
+    // The value is escaped straight into the text below, which moves it: a name or value that
+    // is a piece of the text is copied first.
+    if (PointsInto(text_, nameView) || PointsInto(text_, raw)) {
+        const std::u16string nameCopy(nameView), valueCopy(raw);
+        return WriteAttribute(h, nameCopy.c_str(), valueCopy, escapedLength);
+    }
+    const int32_t last = pi ? LastTagUnit(h, pi) : rec->start + rec->StartTagLength() - 1;
+    // Offsets are 32-bit.
+    if (escapedLength > static_cast<size_t>(INT32_MAX / 2)) return false;
     int32_t at, removed;
     const bool found = FindAttribute(s, name, -1);
     const bool bare = found && s.nameStart == s.attributeStart;
-    const std::u16string_view pieces[] = {
-        found ? u"" : u" ",
-        found ? std::u16string_view() : std::u16string_view(name, static_cast<size_t>(nameLength)),
-        !found || bare ? u"='" : u"'", escaped, u"'"};
-    // Summed from the parts, not read back from the array just written (a loop over it stalls
-    // on the stores).
     const int32_t added = (found ? 0 : 1 + nameLength) + (!found || bare ? 2 : 1) +
-                          static_cast<int32_t>(escaped.size()) + 1;
+                          static_cast<int32_t>(escapedLength) + 1;
     if (found) {
         if (bare) {
             // A bare attribute: its value follows the name.
@@ -644,32 +789,29 @@ bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, const char16_t* 
     }
     if (at + removed > last) return false;
     int32_t delta = added - removed;
-    if (!pi && Rec(h).StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
-    // The attribute's text is put together on the stack unless it is long: one piece inserts
-    // faster than five.
-    char16_t shortText[64];
-    if (added <= static_cast<int32_t>(std::size(shortText))) {
-        char16_t* to = shortText;
-        for (const auto& piece : pieces)
-            to = CopyPiece(to, piece);
-        InsertText(at, removed, std::u16string_view(shortText, static_cast<size_t>(added)));
-    } else {
-        InsertText(at, removed, pieces, static_cast<int32_t>(std::size(pieces)));
+    if (!pi && rec->StartTagLength() + delta > MAX_START_TAG_LENGTH) return false;
+    // [ name=]'value'
+    // The offsets come from the index and a scan of the tag: inside the text.
+    char16_t* to = removed == 0 ? InsertGap(static_cast<size_t>(at), static_cast<size_t>(added))
+                                : OpenGap(at, removed, static_cast<size_t>(added));
+    if (!found) {
+        *to++ = u' ';
+        to = CopyPiece(to, nameView);
     }
+    if (!found || bare) *to++ = u'=';
+    *to++ = u'\'';
+    to = escapedLength != raw.size() ? detail::EscapeInto(to, raw, WRITE_ESCAPE_QUOTES)
+                                     : CopyPiece(to, raw);
+    *to = u'\'';
     if (pi) {
         ShiftAfterNode(parent_, main_, delta);
         nodeLength_ += delta;
     } else {
-        ElementRecord& r = Rec(h);
-        r.SetStartTagLength(r.StartTagLength() + delta);
-        r.length += delta;
-        ShiftAfter(h, delta, false);
+        rec->SetStartTagLength(rec->StartTagLength() + delta);
+        rec->length += delta;
+        ShiftFrom(h, delta);
     }
     return true;
-}
-
-bool CXmlDocument::SetAttribute(Handle h, const char16_t* name, int32_t value) {
-    return SetAttribute(h, name, Decimal(value).c_str());
 }
 
 bool CXmlDocument::RemoveAttribute(Handle h, const char16_t* name) {

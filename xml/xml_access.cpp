@@ -182,7 +182,7 @@ bool CXmlAccess::SetAttribute(const char16_t* name, const char16_t* value) {
     return doc_->SetAttribute(doc_->MainPosition(), name, value);
 }
 bool CXmlAccess::SetAttribute(const char16_t* name, int32_t value) {
-    return SetAttribute(name, Decimal(static_cast<int64_t>(value)).c_str());
+    return doc_->SetAttribute(doc_->MainPosition(), name, value);
 }
 bool CXmlAccess::SetAttribute(const char16_t* name, int64_t value) {
     return SetAttribute(name, Decimal(value).c_str());
@@ -201,7 +201,9 @@ bool CXmlAccess::SetChildAttribute(const char16_t* name, const char16_t* value) 
     return doc_->SetAttribute(child, name, value);
 }
 bool CXmlAccess::SetChildAttribute(const char16_t* name, int32_t value) {
-    return SetChildAttribute(name, Decimal(static_cast<int64_t>(value)).c_str());
+    Handle child = doc_->ChildPosition();
+    if (child == 0) return false;  // as for a text value
+    return doc_->SetAttribute(child, name, value);
 }
 bool CXmlAccess::SetChildAttribute(const char16_t* name, int64_t value) {
     return SetChildAttribute(name, Decimal(value).c_str());

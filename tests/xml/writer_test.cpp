@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <functional>
+#include <random>
 #include <string>
 
 #include <vantrel/xml/xml_document.h>
@@ -103,6 +106,42 @@ TEST(WriterLayout, AppendingAfterTheLastChild) {
         EXPECT_EQ(doc.GetChildName(), u"c");
         EXPECT_EQ(doc.GetName(), u"p");
     }
+}
+
+TEST(WriterLayout, ValuesReadBackAsWritten) {
+    // Values of every length up to 40 from units that are escaped, around the lengths at which
+    // the writer changes how it scans and copies; some are read from the text they are written
+    // into (its last units). Each is appended as a child's text and set as its attribute, then read
+    // back.
+    std::mt19937 rng(5);
+    const std::u16string_view units = u"ab<&>'\"; #\u00e9";
+    CXmlDocument doc(u"<r>\r\n<c/>\r\n</r>");
+    ASSERT_TRUE(doc.FindElement(nullptr) && doc.FindChildElement(u"c"));
+    auto next = [&](int round, std::u16string& value) {
+        if (round % 5 == 0) {
+            const std::u16string& all = doc.GetDocumentText();
+            const char16_t* piece = all.c_str() + all.size() - rng() % 40;
+            value = piece;
+            return piece;
+        }
+        value.resize(static_cast<size_t>(round % 41));
+        for (char16_t& c : value)
+            c = units[rng() % units.size()];
+        return value.c_str();
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::u16string text, attribute;
+        ASSERT_TRUE(doc.AddElement(u"v", next(round, text), WRITE_CHILD)) << N(text);
+        ASSERT_TRUE(doc.SetAttribute(doc.ChildPosition(), u"a", next(round, attribute)));
+        EXPECT_EQ(doc.GetChildText(), text);
+        EXPECT_EQ(doc.GetChildAttribute(u"a"), attribute);
+        // Integers are formatted by the writer itself: against the library's formatting.
+        const int32_t number = round < 4 ? std::array{0, -10, INT32_MAX, INT32_MIN}[round]
+                                         : static_cast<int32_t>(rng()) >> (round % 31);
+        ASSERT_TRUE(doc.SetAttribute(doc.ChildPosition(), u"n", number));
+        EXPECT_EQ(N(doc.GetChildAttribute(u"n")), std::to_string(number));
+    }
+    EXPECT_TRUE(IndexMatchesParse(doc));
 }
 
 TEST(WriterPrimitives, InsertTextStaysInsideTheText) {

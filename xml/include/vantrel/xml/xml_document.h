@@ -386,9 +386,14 @@ private:
                         InsertRequest& req) const;
     int32_t LastTagUnit(Handle h, bool pi) const;
     Handle NewHolder(Handle p);
+    void ReserveTextFor(size_t added);
+    void ShiftFrom(Handle h, int32_t delta);
     char16_t* OpenGap(int32_t offset, int32_t removeCount, size_t added);
+    char16_t* InsertGap(size_t at, size_t added);
     void RemoveElementText(Handle h, bool withSpace);
     void ClearBadContentIfClean(Handle p);
+    bool WriteAttribute(Handle h, const char16_t* name, std::u16string_view raw,
+                        size_t escapedLength);
 
     std::u16string text_;
     std::u16string result_;
