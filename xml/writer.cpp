@@ -313,16 +313,8 @@ int32_t CXmlDocument::InsertNew(Handle P, Handle& R, InsertRequest& N) {
         pieces[count++] = lineBreak;
         pieces[count++] = u"</";
         pieces[count++] = name;
-        ElementRecord& p = Rec(P);
-        if (unended) {
-            at = pStart + pLength - 1;
-            p.flags &= ~ELEM_UNENDED;
-        } else {
-            at = pStart + pLength - 2;
-            removed = 1;
-            p.SetStartTagLength(pStartTag - 1);
-        }
-        p.SetEndTagLength(static_cast<int32_t>(name.size()) + 3);
+        at = pStart + pLength - (unended ? 1 : 2);
+        removed = unended ? 0 : 1;
     } else {
         if (replace) {
             at = pStart + pStartTag;
@@ -338,6 +330,15 @@ int32_t CXmlDocument::InsertNew(Handle P, Handle& R, InsertRequest& N) {
     for (int32_t i = 0; i < count; ++i)
         N.inserted += static_cast<int32_t>(pieces[i].size());
     InsertText(at, removed, pieces, count);
+    // The parent's record changes once its text has (the insertion can fail for want of memory).
+    if (noEndTag) {
+        ElementRecord& p = Rec(P);
+        if (unended)
+            p.flags &= ~ELEM_UNENDED;
+        else
+            p.SetStartTagLength(pStartTag - 1);
+        p.SetEndTagLength(static_cast<int32_t>(name.size()) + 3);
+    }
     N.offset = offset;
     return removed;
 }
@@ -525,16 +526,21 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, uint3
         }
         write(to);
         h = AllocRecord();
-        if (append) {
-            const int32_t offset =
-                detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
-            InsertText(offset, 0, std::u16string_view(to, added));
-            req.offset = offset;
-            delta = static_cast<int32_t>(added);
-        } else {
-            req.text = std::u16string_view(to, static_cast<size_t>(length));
-            const int32_t removed = InsertNew(P, R, req);
-            delta = req.inserted - removed;
+        try {
+            if (append) {
+                const int32_t offset =
+                    detail::OverSpaceToMarkup(text_.c_str(), Rec(R).start + Rec(R).length);
+                InsertText(offset, 0, std::u16string_view(to, added));
+                req.offset = offset;
+                delta = static_cast<int32_t>(added);
+            } else {
+                req.text = std::u16string_view(to, static_cast<size_t>(length));
+                const int32_t removed = InsertNew(P, R, req);
+                delta = req.inserted - removed;
+            }
+        } catch (...) {
+            GiveBackRecord(h);
+            throw;
         }
     }
     ElementRecord& r = Rec(h);
@@ -590,7 +596,13 @@ bool CXmlDocument::AddNode(int32_t nodeType, const char16_t* data, uint32_t flag
     req.offset = nodeOffset_;
     req.length = nodeLength_;
     Handle h = nodeType == NODE_ELEMENT ? AllocRecord() : 0;
-    int32_t removed = InsertNew(P, R, req);
+    int32_t removed;
+    try {
+        removed = InsertNew(P, R, req);
+    } catch (...) {
+        if (h != 0) GiveBackRecord(h);
+        throw;
+    }
     int32_t delta = req.inserted - removed;
     if (h != 0) {
         ElementRecord& r = Rec(h);
@@ -629,7 +641,14 @@ bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
     TagScanner s;
     s.text = frag.c_str();
     s.flags = flags_;
-    BuildElements(t, s);
+    // The holder and what it holds go back where the fragment cannot be parsed or written for
+    // want of memory.
+    try {
+        BuildElements(t, s);
+    } catch (...) {
+        FreeSubtree(t);
+        throw;
+    }
     const Handle e = Rec(t).firstChild;
     const Handle g = e != 0 ? Rec(e).prev : 0;
     const bool illFormed = (Rec(t).flags & ELEM_ILL_FORMED) != 0;
@@ -647,7 +666,13 @@ bool CXmlDocument::AddMarkup(const char16_t* fragment, uint32_t flags) {
         req.text = frag;
         req.flags |= WRITE_NO_BREAKS;
     }
-    int32_t removed = InsertNew(P, R, req);
+    int32_t removed;
+    try {
+        removed = InsertNew(P, R, req);
+    } catch (...) {
+        FreeSubtree(t);
+        throw;
+    }
     int32_t delta = req.inserted - removed;
     if (e != 0) {
         // From fragment offsets to document offsets; the walk stops at the holder.
@@ -679,25 +704,32 @@ bool CXmlDocument::ReplaceInnerMarkup(const char16_t* fragment) {
     const Handle m = main_;
     if (!CanCloseTag(m)) return false;
     std::u16string frag = fragment != nullptr ? fragment : u"";
+    Handle t = NewHolder(m);
+    TagScanner s;
+    s.text = frag.c_str();
+    s.flags = flags_;
+    InsertRequest req;
+    req.flags = WRITE_REPLACE_CONTENT | WRITE_NO_BREAKS;
+    req.text = frag;
+    Handle R = 0;
+    int32_t removed;
+    // The new content is parsed and written before the old content's records go, so that where
+    // memory runs out the document stays as it was.
+    try {
+        BuildElements(t, s);
+        removed = InsertNew(m, R, req);
+    } catch (...) {
+        FreeSubtree(t);
+        throw;
+    }
     if (Rec(m).firstChild != 0) {
         for (Handle c = Rec(m).firstChild; c != 0;)
             c = FreeSubtree(c);
         Rec(m).firstChild = 0;
         PurgeSavedPositions();
     }
-    Handle t = NewHolder(m);
-    TagScanner s;
-    s.text = frag.c_str();
-    s.flags = flags_;
-    BuildElements(t, s);
     const bool illFormed = (Rec(t).flags & ELEM_ILL_FORMED) != 0;
     Rec(m).flags = (Rec(m).flags & ~ELEM_BAD_CONTENT) | (Rec(t).flags & ELEM_BAD_CONTENT);
-
-    InsertRequest req;
-    req.flags = WRITE_REPLACE_CONTENT | WRITE_NO_BREAKS;
-    req.text = frag;
-    Handle R = 0;
-    int32_t removed = InsertNew(m, R, req);
     int32_t delta = req.inserted - removed;
     if (Handle e = Rec(t).firstChild; e != 0) {
         Rec(e).start += req.offset;

@@ -334,6 +334,11 @@ public:
     bool RemoveCurrentNode();   // the node before the removed one becomes current
 
 private:
+    // A record taken for an edit that could not be made (no memory for the text) goes back.
+    void GiveBackRecord(Handle h) {
+        Rec(h).flags = 0;  // whatever it held, so that FreeRecord takes it
+        FreeRecord(h);
+    }
     struct SavedEntry {
         std::u16string name;
         Handle handle = 0;
