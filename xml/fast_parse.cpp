@@ -34,6 +34,18 @@ inline int32_t NextBit(const MaskWord* m, int32_t from) {
     return static_cast<int32_t>(w * kMaskBits) + std::countr_zero(bits);
 }
 
+// The index size to grow to when a parse that has taken 'done' of its 'total' units has used up
+// every record: the records so far extrapolated over the rest with a little room, so that a
+// uniform document moves its records once instead of at every half again. Never more than the
+// rest could hold (an element takes at least four units), never less than a quarter more.
+int32_t GrowTarget(int32_t used, int32_t made, int32_t done, int32_t total) {
+    const int64_t rest = total - done;
+    int64_t more = done > 0 ? static_cast<int64_t>(made) * rest / done : rest / 4;
+    more = std::min(more + more / 32 + 64, rest / 4 + 64);
+    const int64_t n = std::max<int64_t>(used + more, used + used / 4 + 1);
+    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+}
+
 constexpr int32_t kHandOver = -1;  // the token goes to the exact loop
 constexpr int32_t kCrosses = -2;   // the token runs past the chunk
 
@@ -136,9 +148,11 @@ bool CXmlDocument::BuildFast(Builder& b) {
         b.stack.count = static_cast<size_t>(top - b.stack.slots.data());
     };
     load();
+    const int32_t firstUsed = used_;
 
     ChunkMasks m;
     int32_t base = s.position;
+    const int32_t start = base;
     while (base < b.limit) {
         const char16_t* c = b.x + base;
         const int32_t n = detail::BuildMasks(c, std::min(b.limit - base, detail::kChunkUnits), m);
@@ -243,6 +257,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 break;
             }
             store();
+            // Off the path from tag to tag: a check there costs more than it saves.
+            if (end >= 0 && used == capacity_ && freeList_ == 0)
+                Reserve(GrowTarget(used, used - firstUsed, base + lt - start, b.limit - start));
             s.position = base + lt;
             const bool more = b.Step();
             load();
