@@ -155,7 +155,8 @@ bool CXmlDocument::BuildFast(Builder& b) {
     const int32_t start = base;
     while (base < b.limit) {
         const char16_t* c = b.x + base;
-        const int32_t n = detail::BuildMasks(c, std::min(b.limit - base, detail::kChunkUnits), m);
+        const int32_t units = std::min(b.limit - base, detail::kChunkUnits);
+        const int32_t n = detail::BuildMasks(c, units, m);
         if (n == 0) break;  // a 0 ends the text here
         int32_t i = 0;
         for (;;) {
@@ -267,6 +268,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
             i = s.position - base;
             if (i >= n) break;
         }
+        // After the chunk's tokens, not before: the copy's stores would push the chunk out of
+        // the first-level cache.
+        b.CopyUpTo(base + units);
         base += i;
     }
     store();
