@@ -130,13 +130,16 @@ bool CXmlDocument::BuildFast(Builder& b) {
     Handle cur, pLast;
     ElementRecord* curRec;  // Rec(cur)
     uint32_t level;         // the next element's level before saturation: base level + depth
-    int32_t used, usedBefore, fastEnd;  // records up to fastEnd come from the never-used tail
+    // Records up to fastEnd come from the never-used tail of one segment; next is Rec(used).
+    int32_t used, usedBefore, fastEnd;
+    ElementRecord* next;
     Entry *top, *slotsEnd;              // one past the innermost open element; the slots' end
     auto load = [&] {
         cur = b.cur, pLast = b.pLast, level = b.baseLevel + b.depth;
         curRec = &Rec(cur);
         used = usedBefore = used_;
-        fastEnd = freeList_ == 0 ? capacity_ : used_;
+        fastEnd = freeList_ == 0 ? std::min(capacity_, (used | 0xFFFF) + 1) : used;
+        next = used < fastEnd ? &Rec(used) : nullptr;
         top = b.stack.slots.data() + b.stack.count;
         slotsEnd = b.stack.slots.data() + b.stack.slots.size();
     };
@@ -181,7 +184,7 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 if (end >= 0 && used < fastEnd) {
                     // As Builder::AddElement, for a record from the never-used tail.
                     const Handle h = used++;
-                    ElementRecord& r = Rec(h);
+                    ElementRecord& r = *next++;
                     r.next = 0;
                     r.parent = cur;
                     r.firstChild = 0;
@@ -199,9 +202,10 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     last = h;
                     r.start = base + lt;
                     r.tagLengths = static_cast<uint32_t>(end - lt + 1);
-                    r.length = end - lt + 1;
                     // A name holds no '/': a tag ending "/>" ends past its name.
-                    if (c[end - 1] != u'/' || !detail::IsEmptyElementTag(c, j, end)) {
+                    if (c[end - 1] == u'/' && detail::IsEmptyElementTag(c, j, end)) {
+                        r.length = end - lt + 1;
+                    } else {
                         ++level;
                         cur = h;
                         curRec = &r;
