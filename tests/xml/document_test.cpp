@@ -54,6 +54,17 @@ TEST(ElementIndex, AcrossTheSegmentBoundary) {
     EXPECT_EQ(CheckIndex(copy), 70001);
 }
 
+// Elements far denser than the one record per 64 units reserved: the index grows to about what the
+// whole text needs, not by half again step after step.
+TEST(ElementIndex, GrowsToWhatTheTextNeeds) {
+    std::u16string text = u"<r>";
+    for (int i = 0; i < 20000; ++i)
+        text += u"<e/>";
+    CXmlDocument doc(text + u"</r>");
+    EXPECT_EQ(CheckIndex(doc), 20001);
+    EXPECT_LE(doc.IndexCapacity(), 20002 + 20002 / 16);
+}
+
 // The text to parse may be the document's own, whole or a part: it is read before the buffer it
 // lies in is reused.
 TEST(ElementIndex, ParsesItsOwnText) {
