@@ -172,7 +172,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
             }
             const char16_t c1 = c[lt + 1];
             int32_t end = kHandOver;
-            if (detail::Is(c1, detail::kNameStart)) {
+            // Most names start with a lower-case letter: every unit above '`' starts a name, and
+            // the table is read only for the rest.
+            if (c1 > 0x60 || detail::Is(c1, detail::kNameStart)) {
                 // The name's end: short names are common, so blocks start after eight units.
                 const int32_t j = detail::ScanTagNameFast<8>(c, lt + 2, n);
                 if (j >= n)
