@@ -84,9 +84,10 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
         if (u == u'>') return k;
         // A '<' inside a tag: rare enough to leave to the exact loop.
         if (u == u'<') return kHandOver;
-        // Usually the quote follows "name=" directly.
-        const bool opens = k - 2 >= lt + 2 && c[k - 1] == u'=' ? c[k - 2] != u'='
-                                                               : detail::OpensValue(c, k, lt + 2);
+        // Usually the quote follows "name=" directly. Such an '=' lies past the unit that ends
+        // the name (whitespace or '/'), so the unit before it is tracked as well.
+        const bool opens =
+            c[k - 1] == u'=' ? c[k - 2] != u'=' : detail::OpensValue(c, k, lt + 2);
         if (opens) {
             do
                 k = stops.Next();
