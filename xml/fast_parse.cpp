@@ -94,9 +94,14 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
             while (k < n && c[k] != u);
             if (k >= n) return kCrosses;
             // The tag usually ends right after its last value: a predicted test on the units
-            // instead of another bit search on the path from tag to tag.
-            if (k + 2 < n && (c[k + 1] == u'>' || (c[k + 1] == u'/' && c[k + 2] == u'>')))
-                return c[k + 1] == u'>' ? k + 1 : k + 2;
+            // instead of another bit search on the path from tag to tag. c[k + 1] is readable,
+            // at most the text's closing 0.
+            const char16_t after = c[k + 1];
+            if (after == u'>') {
+                if (k + 1 < n) return k + 1;
+            } else if (after == u'/' && c[k + 2] == u'>' && k + 2 < n) {
+                return k + 2;
+            }
         }
     }
 }
