@@ -35,11 +35,12 @@ bool CXmlDocument::SetDocumentText(std::u16string&& text) {
 // instead of in a pass of its own before the parse.
 bool CXmlDocument::SetCopiedText(const char16_t* from, size_t n) {
     const auto at = reinterpret_cast<uintptr_t>(from);
-    const auto own = reinterpret_cast<uintptr_t>(text_.data());
-    const bool inOwnBuffer =
-        at < own + (text_.capacity() + 1) * sizeof(char16_t) && own < at + n * sizeof(char16_t);
-    if (n == 0 || n > static_cast<size_t>(INT32_MAX) || inOwnBuffer) {
-        // Read before the buffer it lies in is reused.
+    auto within = [&](const std::u16string& s) {
+        const auto own = reinterpret_cast<uintptr_t>(s.data());
+        return at < own + (s.capacity() + 1) * sizeof(char16_t) && own < at + n * sizeof(char16_t);
+    };
+    if (n == 0 || n > static_cast<size_t>(INT32_MAX) || within(text_) || within(result_)) {
+        // The text or the result text itself, or a part: read before its buffer is reused.
         detail::AssignText(text_, from, n);
         result_.clear();
         return Parse();

@@ -74,6 +74,13 @@ TEST(ElementIndex, ParsesItsOwnText) {
     EXPECT_FALSE(doc.SetDocumentText(doc.GetDocumentText().c_str() + 3));  // two roots, a stray end
     EXPECT_EQ(doc.GetDocumentText(), u"<a x='1'/><b/></r>");
     EXPECT_EQ(CheckIndex(doc), 2);
+    // The result text, which the parse empties, too.
+    std::u16string expected = doc.GetResultText();
+    EXPECT_FALSE(doc.SetDocumentText(doc.GetResultText()));
+    EXPECT_EQ(doc.GetDocumentText(), expected);
+    expected = doc.GetResultText().substr(2);
+    EXPECT_FALSE(doc.SetDocumentText(doc.GetResultText().c_str() + 2));
+    EXPECT_EQ(doc.GetDocumentText(), expected);
 }
 
 // Text handed over is parsed where it lies, not copied, with the result a copy would give (a zero
