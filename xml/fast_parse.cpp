@@ -181,8 +181,10 @@ bool CXmlDocument::BuildFast(Builder& b) {
             // Most names start with a lower-case letter: every unit above '`' starts a name, and
             // the table is read only for the rest.
             if (c1 > 0x60 || detail::Is(c1, detail::kNameStart)) {
-                // The name's end: short names are common, so blocks start after eight units.
-                const int32_t j = detail::ScanTagNameFast<8>(c, lt + 2, n);
+                // The name's end: sixteen units one by one before the blocks, as in the exact
+                // loop: namespaced and compound names often run past eight, and a block costs a
+                // longer chain than the comparisons it saves.
+                const int32_t j = detail::ScanTagNameFast(c, lt + 2, n);
                 if (j >= n)
                     end = kCrosses;
                 else if (c[j] == u'>')
