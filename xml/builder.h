@@ -36,7 +36,8 @@ struct CXmlDocument::OpenStack {
 };
 
 struct CXmlDocument::Builder {
-    Builder(CXmlDocument& d, Handle parent, TagScanner& scanner);
+    // length: the text's, or -1 to find it (the document's own text or up to its 0).
+    Builder(CXmlDocument& d, Handle parent, TagScanner& scanner, int32_t length = -1);
 
     // The last child of the current element: p's is kept here, an open element's in its length.
     Handle& LastChildOfCurrent() {
@@ -62,6 +63,13 @@ struct CXmlDocument::Builder {
     // One token from s.position by the exact loop; false once the text has ended (every open
     // element is closed then).
     bool Step();
+    // The text up to 'end' into copyTo (if any), for a parse that copies as it reads.
+    void CopyUpTo(int32_t end) {
+        if (copyTo != nullptr && end > copied) {
+            copyTo->append(x + copied, static_cast<size_t>(end - copied));
+            copied = end;
+        }
+    }
 
     CXmlDocument& doc;
     TagScanner& s;
@@ -76,6 +84,8 @@ struct CXmlDocument::Builder {
     Handle pLast;  // the last child of p; p's ring of previous links is completed at the end
     OpenStack stack;
     NodeToken token;
+    std::u16string* copyTo = nullptr;
+    int32_t copied = 0;
 };
 
 inline void CXmlDocument::Builder::AddElement(int32_t start, int32_t length, int32_t nameLength,

@@ -34,6 +34,18 @@ inline int32_t NextBit(const MaskWord* m, int32_t from) {
     return static_cast<int32_t>(w * kMaskBits) + std::countr_zero(bits);
 }
 
+// The index size to grow to when a parse that has taken 'done' of its 'total' units has used up
+// every record: the records so far extrapolated over the rest with a little room, so that a
+// uniform document moves its records once instead of at every half again. Never more than the
+// rest could hold (an element takes at least four units), never less than a quarter more.
+int32_t GrowTarget(int32_t used, int32_t made, int32_t done, int32_t total) {
+    const int64_t rest = total - done;
+    int64_t more = done > 0 ? static_cast<int64_t>(made) * rest / done : rest / 4;
+    more = std::min(more + more / 32 + 64, rest / 4 + 64);
+    const int64_t n = std::max<int64_t>(used + more, used + used / 4 + 1);
+    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+}
+
 constexpr int32_t kHandOver = -1;  // the token goes to the exact loop
 constexpr int32_t kCrosses = -2;   // the token runs past the chunk
 
@@ -72,18 +84,24 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
         if (u == u'>') return k;
         // A '<' inside a tag: rare enough to leave to the exact loop.
         if (u == u'<') return kHandOver;
-        // Usually the quote follows "name=" directly.
-        const bool opens = k - 2 >= lt + 2 && c[k - 1] == u'=' ? c[k - 2] != u'='
-                                                               : detail::OpensValue(c, k, lt + 2);
+        // Usually the quote follows "name=" directly. Such an '=' lies past the unit that ends
+        // the name (whitespace or '/'), so the unit before it is tracked as well.
+        const bool opens =
+            c[k - 1] == u'=' ? c[k - 2] != u'=' : detail::OpensValue(c, k, lt + 2);
         if (opens) {
             do
                 k = stops.Next();
             while (k < n && c[k] != u);
             if (k >= n) return kCrosses;
             // The tag usually ends right after its last value: a predicted test on the units
-            // instead of another bit search on the path from tag to tag.
-            if (k + 2 < n && (c[k + 1] == u'>' || (c[k + 1] == u'/' && c[k + 2] == u'>')))
-                return c[k + 1] == u'>' ? k + 1 : k + 2;
+            // instead of another bit search on the path from tag to tag. c[k + 1] is readable,
+            // at most the text's closing 0.
+            const char16_t after = c[k + 1];
+            if (after == u'>') {
+                if (k + 1 < n) return k + 1;
+            } else if (after == u'/' && c[k + 2] == u'>' && k + 2 < n) {
+                return k + 2;
+            }
         }
     }
 }
@@ -118,13 +136,16 @@ bool CXmlDocument::BuildFast(Builder& b) {
     Handle cur, pLast;
     ElementRecord* curRec;  // Rec(cur)
     uint32_t level;         // the next element's level before saturation: base level + depth
-    int32_t used, usedBefore, fastEnd;  // records up to fastEnd come from the never-used tail
+    // Records up to fastEnd come from the never-used tail of one segment; next is Rec(used).
+    int32_t used, usedBefore, fastEnd;
+    ElementRecord* next;
     Entry *top, *slotsEnd;              // one past the innermost open element; the slots' end
     auto load = [&] {
         cur = b.cur, pLast = b.pLast, level = b.baseLevel + b.depth;
         curRec = &Rec(cur);
         used = usedBefore = used_;
-        fastEnd = freeList_ == 0 ? capacity_ : used_;
+        fastEnd = freeList_ == 0 ? std::min(capacity_, (used | 0xFFFF) + 1) : used;
+        next = used < fastEnd ? &Rec(used) : nullptr;
         top = b.stack.slots.data() + b.stack.count;
         slotsEnd = b.stack.slots.data() + b.stack.slots.size();
     };
@@ -136,12 +157,15 @@ bool CXmlDocument::BuildFast(Builder& b) {
         b.stack.count = static_cast<size_t>(top - b.stack.slots.data());
     };
     load();
+    const int32_t firstUsed = used_;
 
     ChunkMasks m;
     int32_t base = s.position;
+    const int32_t start = base;
     while (base < b.limit) {
         const char16_t* c = b.x + base;
-        const int32_t n = detail::BuildMasks(c, std::min(b.limit - base, detail::kChunkUnits), m);
+        const int32_t units = std::min(b.limit - base, detail::kChunkUnits);
+        const int32_t n = detail::BuildMasks(c, units, m);
         if (n == 0) break;  // a 0 ends the text here
         int32_t i = 0;
         for (;;) {
@@ -154,9 +178,13 @@ bool CXmlDocument::BuildFast(Builder& b) {
             }
             const char16_t c1 = c[lt + 1];
             int32_t end = kHandOver;
-            if (detail::Is(c1, detail::kNameStart)) {
-                // The name's end: short names are common, so blocks start after eight units.
-                const int32_t j = detail::ScanTagNameFast<8>(c, lt + 2, n);
+            // Most names start with a lower-case letter: every unit above '`' starts a name, and
+            // the table is read only for the rest.
+            if (c1 > 0x60 || detail::Is(c1, detail::kNameStart)) {
+                // The name's end: sixteen units one by one before the blocks, as in the exact
+                // loop: namespaced and compound names often run past eight, and a block costs a
+                // longer chain than the comparisons it saves.
+                const int32_t j = detail::ScanTagNameFast(c, lt + 2, n);
                 if (j >= n)
                     end = kCrosses;
                 else if (c[j] == u'>')
@@ -166,7 +194,7 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 if (end >= 0 && used < fastEnd) {
                     // As Builder::AddElement, for a record from the never-used tail.
                     const Handle h = used++;
-                    ElementRecord& r = Rec(h);
+                    ElementRecord& r = *next++;
                     r.next = 0;
                     r.parent = cur;
                     r.firstChild = 0;
@@ -184,9 +212,10 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     last = h;
                     r.start = base + lt;
                     r.tagLengths = static_cast<uint32_t>(end - lt + 1);
-                    r.length = end - lt + 1;
                     // A name holds no '/': a tag ending "/>" ends past its name.
-                    if (c[end - 1] != u'/' || !detail::IsEmptyElementTag(c, j, end)) {
+                    if (c[end - 1] == u'/' && detail::IsEmptyElementTag(c, j, end)) {
+                        r.length = end - lt + 1;
+                    } else {
                         ++level;
                         cur = h;
                         curRec = &r;
@@ -243,6 +272,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 break;
             }
             store();
+            // Off the path from tag to tag: a check there costs more than it saves.
+            if (end >= 0 && used == capacity_ && freeList_ == 0)
+                Reserve(GrowTarget(used, used - firstUsed, base + lt - start, b.limit - start));
             s.position = base + lt;
             const bool more = b.Step();
             load();
@@ -250,6 +282,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
             i = s.position - base;
             if (i >= n) break;
         }
+        // After the chunk's tokens, not before: the copy's stores would push the chunk out of
+        // the first-level cache.
+        b.CopyUpTo(base + units);
         base += i;
     }
     store();

@@ -1,5 +1,6 @@
 // The element-tree builder and Parse: one pass over the tokens, an explicit stack of open start
 // tags instead of recursion, and repairs of unended elements and stray end tags.
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -16,15 +17,11 @@ using detail::FormatMsg;
 using detail::Msg;
 
 bool CXmlDocument::SetDocumentText(const char16_t* text) {
-    detail::AssignText(text_, text, text != nullptr ? detail::TextLength(text) : 0);
-    result_.clear();
-    return Parse();
+    return SetCopiedText(text, text != nullptr ? detail::TextLength(text) : 0);
 }
 
 bool CXmlDocument::SetDocumentText(const std::u16string& text) {
-    detail::AssignText(text_, text.data(), text.size());
-    result_.clear();
-    return Parse();
+    return SetCopiedText(text.data(), text.size());
 }
 
 bool CXmlDocument::SetDocumentText(std::u16string&& text) {
@@ -34,25 +31,66 @@ bool CXmlDocument::SetDocumentText(std::u16string&& text) {
     return Parse();
 }
 
+// The copy is made chunk by chunk as the parser reads the text, while each chunk is in the cache,
+// instead of in a pass of its own before the parse.
+bool CXmlDocument::SetCopiedText(const char16_t* from, size_t n) {
+    const auto at = reinterpret_cast<uintptr_t>(from);
+    auto within = [&](const std::u16string& s) {
+        const auto own = reinterpret_cast<uintptr_t>(s.data());
+        return at < own + (s.capacity() + 1) * sizeof(char16_t) && own < at + n * sizeof(char16_t);
+    };
+    if (n == 0 || n > static_cast<size_t>(INT32_MAX) || within(text_) || within(result_)) {
+        // The text or the result text itself, or a part: read before its buffer is reused.
+        detail::AssignText(text_, from, n);
+        result_.clear();
+        return Parse();
+    }
+    detail::ReserveText(text_, n);
+    text_.clear();
+    result_.clear();
+    try {
+        return ParseFrom(from, n, true);
+    } catch (...) {
+        // The document keeps its whole text; the room for it is there already.
+        text_.append(from + text_.size(), n - text_.size());
+        throw;
+    }
+}
+
 bool CXmlDocument::Parse() {
+    return ParseFrom(text_.c_str(), text_.size(), false);
+}
+
+bool CXmlDocument::ParseFrom(const char16_t* from, size_t n, bool copy) {
     std::u16string kept = std::move(result_);
     result_.clear();
     ResetPosition();
     saved_.reset();
 
     used_ = 1;
-    Reserve(static_cast<int32_t>(text_.size() / 64 + 8));
+    Reserve(static_cast<int32_t>(n / 64 + 8));
     freeList_ = 0;
     Rec(0) = ElementRecord{};
 
-    if (text_.empty()) {
+    if (n == 0) {
         result_ = FormatMsg(Msg::kEmptyDocument);
     } else {
         TagScanner scanner;
-        scanner.text = text_.c_str();
+        scanner.text = from;
         scanner.flags = flags_;
-        Handle first = BuildElements(0, scanner);
-        Rec(0).length = static_cast<int32_t>(text_.size());
+        Handle first = 0;
+        if (!copy) {
+            first = BuildElements(0, scanner);
+        } else {
+            Builder b(*this, 0, scanner, static_cast<int32_t>(n));
+            b.copyTo = &text_;
+            if (!BuildFast(b))
+                while (b.Step()) {
+                }
+            b.CopyUpTo(b.limit);
+            first = b.first;
+        }
+        Rec(0).length = static_cast<int32_t>(n);
         if (first == 0) {
             result_ = FormatMsg(Msg::kNoRoot);
         } else {
@@ -71,15 +109,17 @@ bool CXmlDocument::Parse() {
     return CheckWellFormed();
 }
 
-CXmlDocument::Builder::Builder(CXmlDocument& d, Handle parent, TagScanner& scanner)
+CXmlDocument::Builder::Builder(CXmlDocument& d, Handle parent, TagScanner& scanner,
+                               int32_t length)
     : doc(d),
       s(scanner),
       x(scanner.text),
       p(parent),
       ignoreCase((scanner.flags & DOC_IGNORE_CASE) != 0),
       baseLevel(d.Rec(parent).flags & ELEM_LEVEL_MASK),
-      limit(x == d.text_.c_str() ? static_cast<int32_t>(d.text_.size())
-                                 : static_cast<int32_t>(detail::TextLength(x))),
+      limit(length >= 0            ? length
+            : x == d.text_.c_str() ? static_cast<int32_t>(d.text_.size())
+                                   : static_cast<int32_t>(detail::TextLength(x))),
       cur(parent),
       pLast(d.Rec(parent).firstChild != 0 ? d.Rec(d.Rec(parent).firstChild).prev : 0) {}
 

@@ -54,6 +54,17 @@ TEST(ElementIndex, AcrossTheSegmentBoundary) {
     EXPECT_EQ(CheckIndex(copy), 70001);
 }
 
+// Elements far denser than the one record per 64 units reserved: the index grows to about what the
+// whole text needs, not by half again step after step.
+TEST(ElementIndex, GrowsToWhatTheTextNeeds) {
+    std::u16string text = u"<r>";
+    for (int i = 0; i < 20000; ++i)
+        text += u"<e/>";
+    CXmlDocument doc(text + u"</r>");
+    EXPECT_EQ(CheckIndex(doc), 20001);
+    EXPECT_LE(doc.IndexCapacity(), 20002 + 20002 / 16);
+}
+
 // The text to parse may be the document's own, whole or a part: it is read before the buffer it
 // lies in is reused.
 TEST(ElementIndex, ParsesItsOwnText) {
@@ -63,6 +74,13 @@ TEST(ElementIndex, ParsesItsOwnText) {
     EXPECT_FALSE(doc.SetDocumentText(doc.GetDocumentText().c_str() + 3));  // two roots, a stray end
     EXPECT_EQ(doc.GetDocumentText(), u"<a x='1'/><b/></r>");
     EXPECT_EQ(CheckIndex(doc), 2);
+    // The result text, which the parse empties, too.
+    std::u16string expected = doc.GetResultText();
+    EXPECT_FALSE(doc.SetDocumentText(doc.GetResultText()));
+    EXPECT_EQ(doc.GetDocumentText(), expected);
+    expected = doc.GetResultText().substr(2);
+    EXPECT_FALSE(doc.SetDocumentText(doc.GetResultText().c_str() + 2));
+    EXPECT_EQ(doc.GetDocumentText(), expected);
 }
 
 // Text handed over is parsed where it lies, not copied, with the result a copy would give (a zero

@@ -375,6 +375,10 @@ private:
     void ClearIndex();
     void Swap(CXmlDocument& other) noexcept;
     bool BuildFast(Builder& b);  // false when parses take the exact loop alone
+    // Parse of n units at 'from': the text itself, or (copy) a text that text_, emptied with
+    // room for it, receives while the parser reads it.
+    bool ParseFrom(const char16_t* from, size_t n, bool copy);
+    bool SetCopiedText(const char16_t* from, size_t n);
     Handle CloseUnended(const char16_t* text, OpenStack& stack, int32_t count, Handle p,
                         int32_t endStart, int32_t endNameStart, int32_t endNameLength);
     std::u16string ElementText(Handle h) const;
