@@ -106,6 +106,45 @@ size_t EscapedLength(std::u16string_view text, uint32_t flags);
 // Escape(text, flags) written at `to`, which has room for EscapedLength units; returns the end.
 char16_t* EscapeInto(char16_t* to, std::u16string_view text, uint32_t flags);
 
+// A number as decimal text in a buffer of its own: no allocation, two digits per division, in
+// 32 bits where the number fits (which a 32-bit build divides without a call).
+class Decimal {
+public:
+    explicit Decimal(int64_t value)
+        : Decimal(value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value)) {
+        if (value < 0) digits_[--first_] = u'-';
+    }
+    explicit Decimal(int32_t value) : Decimal(static_cast<int64_t>(value)) {}
+    explicit Decimal(uint64_t magnitude) {
+        for (; magnitude > UINT32_MAX; magnitude /= 100)
+            Pair(static_cast<uint32_t>(magnitude % 100));
+        auto m = static_cast<uint32_t>(magnitude);
+        for (; m >= 100; m /= 100)
+            Pair(m % 100);
+        if (m >= 10)
+            Pair(m);
+        else
+            digits_[--first_] = static_cast<char16_t>(u'0' + m);
+    }
+    const char16_t* c_str() const { return digits_ + first_; }
+    std::u16string_view view() const {
+        return std::u16string_view(digits_ + first_, static_cast<size_t>(kEnd - first_));
+    }
+
+private:
+    void Pair(uint32_t two) {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        digits_[--first_] = static_cast<char16_t>(kPairs[2 * two + 1]);
+        digits_[--first_] = static_cast<char16_t>(kPairs[2 * two]);
+    }
+    static constexpr int kEnd = 21;  // 20 digits and a sign at most
+    char16_t digits_[kEnd + 1] = {};
+    int first_ = kEnd;
+};
+
 // Asks the system to back a large buffer with huge pages before it is first written (no effect
 // on small buffers, or where there is no such advice).
 void AdviseLargeBuffer(void* data, size_t bytes);

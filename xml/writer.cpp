@@ -21,34 +21,7 @@ namespace xml {
 
 namespace {
 
-// A number as decimal text in a buffer of its own: no allocation, two digits per division.
-struct Decimal {
-    explicit Decimal(int32_t value) {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        for (; m >= 100; m /= 100) {
-            const char* pair = kPairs + 2 * (m % 100);
-            digits[--first] = static_cast<char16_t>(pair[1]);
-            digits[--first] = static_cast<char16_t>(pair[0]);
-        }
-        if (m >= 10) {
-            digits[--first] = static_cast<char16_t>(kPairs[2 * m + 1]);
-            digits[--first] = static_cast<char16_t>(kPairs[2 * m]);
-        } else {
-            digits[--first] = static_cast<char16_t>(u'0' + m);
-        }
-        if (value < 0) digits[--first] = u'-';
-    }
-    const char16_t* c_str() const { return digits + first; }
-    std::u16string_view view() const {
-        return std::u16string_view(digits + first, static_cast<size_t>(11 - first));
-    }
-    char16_t digits[12] = {};
-    int first = 11;
-};
+using detail::Decimal;
 
 bool IsWhitespaceOnly(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return detail::IsSpace(c); });

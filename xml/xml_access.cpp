@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "xml/detail.h"
 #include "xml/messages.h"
 
 namespace xml {
@@ -53,29 +54,7 @@ T ToInteger(std::u16string_view text) {
     return static_cast<T>(-value);
 }
 
-// A number as decimal text in a buffer of its own (no allocation).
-class Decimal {
-public:
-    explicit Decimal(int64_t value) {
-        uint64_t magnitude =
-            value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        Fill(magnitude);
-        if (value < 0) digits_[--first_] = u'-';
-    }
-    explicit Decimal(uint64_t value) { Fill(value); }
-    const char16_t* c_str() const { return digits_ + first_; }
-
-private:
-    void Fill(uint64_t magnitude) {
-        digits_[first_] = 0;
-        do {
-            digits_[--first_] = static_cast<char16_t>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-    }
-    char16_t digits_[24];
-    int first_ = 23;
-};
+using detail::Decimal;
 
 // A typed read of h's attribute: converted from the text in place unless the value holds a
 // reference, which is decoded first.
