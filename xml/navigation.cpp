@@ -32,6 +32,16 @@ int32_t PlainNameLength(const char16_t* path) {
     return n;
 }
 
+// The length of a path step's name up to its end or delimiter (" =/[]"), when it holds nothing that
+// would end a tag's first word (so that it can be compared in place); 0 otherwise.
+int32_t StepNameLength(const char16_t* step) {
+    int32_t n = 0;
+    for (char16_t c;
+         (c = step[n]) != 0 && c != u'/' && c != u'[' && c != u']' && c != u'=' && c != u' '; ++n)
+        if (detail::Is(c, detail::kWordStop)) return 0;
+    return n;
+}
+
 }  // namespace
 
 // --- Moves
@@ -96,31 +106,41 @@ Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_
     }
     if (path == nullptr || path[pi] == 0) return cand;
 
-    auto tagMatches = [&](Handle h, const char16_t* segment) {
-        if (segment[0] == u'*') return true;
+    // The length of the first word of h's tag when it matches the step, else -1. Compared in
+    // place where the tag starts with its name; the general word match otherwise.
+    const bool inPlace = (flags_ & DOC_IGNORE_CASE) == 0;
+    auto matchLength = [&](Handle h, const char16_t* segment) -> int32_t {
+        if (segment[0] == u'*') return 1;
+        const char16_t* tag = x + Rec(h).start + 1;
+        if (inPlace && !detail::IsSpace(tag[0])) {
+            if (const int32_t n = StepNameLength(segment); n > 0) {
+                int32_t i = 0;
+                while (i < n && tag[i] == segment[i])
+                    ++i;
+                if (i < n) return -1;
+                if (detail::Is(tag[n], detail::kWordStop)) return n;
+                // A word that runs on past the name can still match a step such as "a[b".
+            }
+        }
         TagScanner s;
         s.text = x;
         s.flags = flags_;
         s.position = Rec(h).start + 1;
         NextWord(s);
-        return NameMatches(s, segment);
+        return NameMatches(s, segment) ? s.nameEnd - s.nameStart + 1 : -1;
     };
-    auto segmentLength = [&](Handle h, const char16_t* segment) -> int32_t {
-        if (segment[0] == u'*') return 1;
-        TagScanner s;
-        s.text = x;
-        s.position = Rec(h).start + 1;
-        NextWord(s);
-        return s.nameEnd - s.nameStart + 1;
+    auto tagMatches = [&](Handle h, const char16_t* segment) {
+        return matchLength(h, segment) >= 0;
     };
 
     int32_t segStart = pi;
     while (cand != 0) {
         const char16_t* segment = path + segStart;
-        bool ok = tagMatches(cand, segment);
+        const int32_t matched = matchLength(cand, segment);
+        bool ok = matched >= 0;
         pi = segStart;
         if (ok) {
-            pi += segmentLength(cand, segment);
+            pi += matched;
             if (path[pi] == u'[') {
                 ++pi;
                 int32_t close = pi;

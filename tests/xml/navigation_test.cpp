@@ -308,14 +308,20 @@ TEST(Reads, ShortWaysAgreeWithTheGeneralOnes) {
     const char16_t* names[] = {u"it", u"item", u"items", u"ite", u"i", u"\u00e9t", u"r", u"x"};
     const char16_t* attributes[] = {u"a", u"b",  u"ab",  u"long",  u"lon",
                                     u"c", u"a=", u"a b", u"longer"};
+    // Every name is lower case: a case-blind copy takes the general word match everywhere.
+    CXmlDocument blind(doc);
+    blind.SetFlags(doc.GetFlags() | DOC_IGNORE_CASE);
     for (Handle parent = 0; parent <= doc.ElementCount(); ++parent) {
         for (Handle after = 0; after <= doc.ElementCount(); ++after) {
             if (after != 0 && doc.Record(after)->parent != parent) continue;
-            for (const char16_t* name : names)
-                EXPECT_EQ(
-                    doc.FindElementAfter(parent, after, name),
-                    doc.FindElementAfter(parent, after, (std::u16string(name) + u"[1]").c_str()))
+            for (const char16_t* name : names) {
+                const std::u16string first = std::u16string(name) + u"[1]";
+                const Handle found = doc.FindElementAfter(parent, after, name);
+                EXPECT_EQ(found, doc.FindElementAfter(parent, after, first.c_str()))
                     << Narrow(name) << " after " << after << " in " << parent;
+                EXPECT_EQ(found, blind.FindElementAfter(parent, after, first.c_str()))
+                    << Narrow(name) << " after " << after << " in " << parent;
+            }
         }
         if (parent == 0) continue;
         doc.SetPosition(doc.Record(parent)->parent, parent, 0);
