@@ -22,12 +22,12 @@ std::u16string Inner(const std::u16string& text, int32_t offset, int32_t length,
 }
 
 // The length of a path that is one plain name: no step, predicate or wildcard, and nothing that
-// would end a tag's first word. 0 otherwise.
+// would end a tag's first word. 0 otherwise. Every unit looked for lies at or below ']', so
+// lower-case letters cost one comparison.
 int32_t PlainNameLength(const char16_t* path) {
     int32_t n = 0;
-    for (; path[n] != 0; ++n)
-        if (detail::Is(path[n], detail::kWordStop) || path[n] == u'[' || path[n] == u']' ||
-            path[n] == u'*')
+    for (char16_t c; (c = path[n]) != 0; ++n)
+        if (c <= u']' && (detail::Is(c, detail::kWordStop) || c == u'[' || c == u']' || c == u'*'))
             return 0;
     return n;
 }
@@ -36,9 +36,10 @@ int32_t PlainNameLength(const char16_t* path) {
 // would end a tag's first word (so that it can be compared in place); 0 otherwise.
 int32_t StepNameLength(const char16_t* step) {
     int32_t n = 0;
-    for (char16_t c;
-         (c = step[n]) != 0 && c != u'/' && c != u'[' && c != u']' && c != u'=' && c != u' '; ++n)
-        if (detail::Is(c, detail::kWordStop)) return 0;
+    for (char16_t c; (c = step[n]) > u']' ||
+                     (c != 0 && c != u'/' && c != u'[' && c != u']' && c != u'=' && c != u' ');
+         ++n)
+        if (c <= u']' && detail::Is(c, detail::kWordStop)) return 0;
     return n;
 }
 
@@ -109,11 +110,17 @@ Handle CXmlDocument::FindElementAfter(Handle parent, Handle after, const char16_
     // The length of the first word of h's tag when it matches the step, else -1. Compared in
     // place where the tag starts with its name; the general word match otherwise.
     const bool inPlace = (flags_ & DOC_IGNORE_CASE) == 0;
+    const char16_t* measured = nullptr;  // the step whose name length is known, once per step
+    int32_t measuredLength = 0;
     auto matchLength = [&](Handle h, const char16_t* segment) -> int32_t {
         if (segment[0] == u'*') return 1;
         const char16_t* tag = x + Rec(h).start + 1;
         if (inPlace && !detail::IsSpace(tag[0])) {
-            if (const int32_t n = StepNameLength(segment); n > 0) {
+            if (segment != measured) {
+                measured = segment;
+                measuredLength = StepNameLength(segment);
+            }
+            if (const int32_t n = measuredLength; n > 0) {
                 int32_t i = 0;
                 while (i < n && tag[i] == segment[i])
                     ++i;
