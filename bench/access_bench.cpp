@@ -413,7 +413,7 @@ int64_t NodesOurs(Parsed& d) {
             doc.EnterElement();
             for (int32_t type; (type = x.NextNode(kinds)) != 0;) {
                 ++count;
-                if (type == xml::NODE_ELEMENT && doc.GetName() == u"note") {
+                if (type == xml::NODE_ELEMENT && doc.GetNameView() == u"note") {
                     doc.EnterElement();
                     while (x.NextNode(kinds) != 0)
                         ++count;

@@ -400,7 +400,16 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
 // --- Reads
 // ----------------------------------------------------------------------------------------
 
-std::u16string CXmlDocument::GetTagName(Handle h) const {
+namespace {
+
+std::u16string_view TokenView(const TagScanner& s) {
+    if (s.nameEnd < s.nameStart) return {};
+    return {s.text + s.nameStart, static_cast<size_t>(s.nameEnd - s.nameStart + 1)};
+}
+
+}  // namespace
+
+std::u16string_view CXmlDocument::TagNameView(Handle h) const {
     if (h == 0 || !IsLive(h)) return {};
     const char16_t* x = text_.c_str();
     const int32_t p = Rec(h).start + 1;
@@ -409,16 +418,16 @@ std::u16string CXmlDocument::GetTagName(Handle h) const {
         int32_t q = p + 1;
         while (!detail::Is(x[q], detail::kWordStop))
             ++q;
-        return std::u16string(x + p, static_cast<size_t>(q - p));
+        return {x + p, static_cast<size_t>(q - p)};
     }
     TagScanner s;
     s.text = x;
     s.position = p;
     NextWord(s);
-    return TokenText(s);
+    return TokenView(s);
 }
 
-std::u16string CXmlDocument::GetName() const {
+std::u16string_view CXmlDocument::GetNameView() const {
     if (nodeLength_ != 0) {
         TagScanner s;
         s.text = text_.c_str();
@@ -436,16 +445,16 @@ std::u16string CXmlDocument::GetName() const {
             case NODE_PI:
             case NODE_LONE_END_TAG:
                 NextWord(s);
-                return TokenText(s);
+                return TokenView(s);
             case NODE_DOCTYPE:
                 NextWord(s);
                 NextWord(s);
-                return TokenText(s);
+                return TokenView(s);
             default:
                 return {};
         }
     }
-    return GetTagName(main_);
+    return TagNameView(main_);
 }
 
 std::u16string CXmlDocument::ElementText(Handle h) const {

@@ -221,19 +221,19 @@ bool CXmlAccess::RemoveCurrentNode() {
 
 bool CXmlAccess::SearchElemDepthFirst(const char16_t* name) {
     static constexpr const char16_t* kSaved = u"SearchElemDepthFirst";
-    const std::u16string target = name != nullptr ? name : u"";
+    const std::u16string_view target = name != nullptr ? name : u"";
     SavePosition(kSaved);
     for (;;) {
         if (!FindElement(nullptr)) {
             RestorePosition(kSaved);
             return false;
         }
-        if (GetName() == target) return true;
+        if (GetNameView() == target) return true;
         while (FindChildElement(nullptr)) {
             // Pre-order below the main element, climbing back out as far as needed.
             for (;;) {
                 EnterElement();
-                if (GetName() == target) return true;
+                if (GetNameView() == target) return true;
                 if (FindChildElement(nullptr)) continue;
                 bool next = false;
                 while (LeaveElement()) {
@@ -250,11 +250,11 @@ bool CXmlAccess::SearchElemDepthFirst(const char16_t* name) {
 
 bool CXmlAccess::SearchElemBreadtheFirst(const char16_t* name) {
     static constexpr const char16_t* kSaved = u"SearchElemBreadtheFirst";
-    const std::u16string target = name != nullptr ? name : u"";
+    const std::u16string_view target = name != nullptr ? name : u"";
     SavePosition(kSaved);
     std::vector<Handle> level, nextLevel;
     while (FindElement(nullptr)) {
-        if (GetName() == target) return true;
+        if (GetNameView() == target) return true;
         if (FindChildElement(nullptr)) level.push_back(doc_->MainPosition());
     }
     while (!level.empty()) {
@@ -262,7 +262,7 @@ bool CXmlAccess::SearchElemBreadtheFirst(const char16_t* name) {
             doc_->SetPosition(doc_->Record(h)->parent, h, 0);
             while (FindChildElement(nullptr)) {
                 EnterElement();
-                if (GetName() == target) return true;
+                if (GetNameView() == target) return true;
                 if (FindChildElement(nullptr)) nextLevel.push_back(doc_->MainPosition());
                 LeaveElement();
             }

@@ -50,6 +50,9 @@ public:
     // --- Reading (empty when the element or attribute is missing) ------------------------------
     std::u16string GetName() const { return doc_->GetName(); }
     std::u16string GetChildName() const { return doc_->GetChildName(); }
+    // The names as views, valid until the next change of the text: no string is made.
+    std::u16string_view GetNameView() const { return doc_->GetNameView(); }
+    std::u16string_view GetChildNameView() const { return doc_->GetChildNameView(); }
     std::u16string GetElementText() const { return doc_->GetElementText(); }
     std::u16string GetChildText() const { return doc_->GetChildText(); }
     // Text reads into a string the caller keeps (no allocation once it is large enough).

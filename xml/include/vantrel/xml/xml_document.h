@@ -272,9 +272,14 @@ public:
     Handle FindPrevSibling(Handle parent, Handle after, const char16_t* name) const;
 
     // --- Reading (navigation.cpp) ---------------------------------------------------------------
-    std::u16string GetTagName(Handle h) const;  // empty for 0
-    std::u16string GetName() const;             // current node's name or main's tag name
+    std::u16string GetTagName(Handle h) const { return std::u16string(TagNameView(h)); }
+    std::u16string GetName() const { return std::u16string(GetNameView()); }
     std::u16string GetChildName() const { return GetTagName(child_); }
+    // The same names without a string: views into the text (or of constant names such as
+    // "#text") that stay valid until the next change of the text, by an edit or a parse.
+    std::u16string_view TagNameView(Handle h) const;  // empty for 0
+    std::u16string_view GetNameView() const;          // current node's name or main's tag name
+    std::u16string_view GetChildNameView() const { return TagNameView(child_); }
     std::u16string GetElementText() const;  // of main, or of the current non-element node
     std::u16string GetChildText() const { return ElementText(child_); }
     // The same into a string the caller keeps, its buffer reused: no allocation once it is large
