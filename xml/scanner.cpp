@@ -203,41 +203,65 @@ int32_t DecodeReference(const char16_t* p, const char16_t* end, char16_t*& w) {
         }
         return static_cast<int32_t>(semi + 1 - p);
     }
-    for (const Entity& e : kEntities) {
-        // The first letter tells the five apart but for "amp;" and "apos;".
-        if (end - (p + 1) < e.length || p[1] != e.name[0]) continue;
-        if (SameUnits(p + 2, e.name + 1, e.length - 1)) {
-            *w++ = e.value;
-            return 1 + e.length;
-        }
+    if (end - p < 2) return 0;
+    // The first letter tells the five apart but for "amp;" and "apos;", which the second does.
+    const Entity* e;
+    switch (p[1]) {
+        case u'l':
+            e = &kEntities[0];
+            break;
+        case u'a':
+            e = &kEntities[end - p >= 3 && p[2] == u'p' ? 3 : 1];
+            break;
+        case u'g':
+            e = &kEntities[2];
+            break;
+        case u'q':
+            e = &kEntities[4];
+            break;
+        default:
+            return 0;
     }
-    return 0;
+    if (end - (p + 1) < e->length || !SameUnits(p + 2, e->name + 1, e->length - 1)) return 0;
+    *w++ = e->value;
+    return 1 + e->length;
 }
 
 const char16_t* FindAmpersand(const char16_t* p, const char16_t* end) {
     return FindEither(p, end, u'&', u'&');
 }
 
-// Appends [text, end) decoded, its first '&' at amp. A reference is never shorter than what it
-// decodes to, so the output is written into room of the input's size, then trimmed.
-void AppendDecoded(std::u16string& out, const char16_t* text, const char16_t* amp,
-                   const char16_t* end) {
-    const size_t base = out.size();
-    out.resize(base + static_cast<size_t>(end - text));
-    char16_t* w = out.data() + base;
-    std::char_traits<char16_t>::copy(w, text, static_cast<size_t>(amp - text));
-    w += amp - text;
+// Decodes [text, end), its first '&' at amp, to w, which has room for end - text units (a
+// reference is never shorter than what it decodes to); returns the end of what it wrote.
+char16_t* DecodeInto(char16_t* w, const char16_t* text, const char16_t* amp, const char16_t* end) {
+    w = CopyUnits(w, text, static_cast<size_t>(amp - text));
     for (const char16_t* p = amp; p < end;) {
         // p is at an '&'.
         const int32_t used = DecodeReference(p, end, w);
         if (used == 0) *w++ = *p;
         p += used == 0 ? 1 : used;
         const char16_t* next = FindAmpersand(p, end);
-        std::char_traits<char16_t>::copy(w, p, static_cast<size_t>(next - p));
-        w += next - p;
+        w = CopyUnits(w, p, static_cast<size_t>(next - p));
         p = next;
     }
-    out.resize(static_cast<size_t>(w - out.data()));
+    return w;
+}
+
+// Appends [text, end) decoded, its first '&' at amp. Short values, the common case, are decoded on
+// the stack and appended in one step; longer ones into room made in out, then trimmed.
+void AppendDecoded(std::u16string& out, const char16_t* text, const char16_t* amp,
+                   const char16_t* end) {
+    const auto length = static_cast<size_t>(end - text);
+    constexpr size_t kShort = 256;
+    if (length <= kShort) {
+        char16_t decoded[kShort];
+        out.append(decoded, static_cast<size_t>(DecodeInto(decoded, text, amp, end) - decoded));
+        return;
+    }
+    const size_t base = out.size();
+    out.resize(base + length);
+    char16_t* const first = out.data() + base;
+    out.resize(base + static_cast<size_t>(DecodeInto(first, text, amp, end) - first));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST(Unescape, ReferencesAndEntities) {
         {u"&#65x;&#x41zz;", -1, u"AA"},  // the number ends at the first non-digit
         {u"&amp;&gt;&apos;&quot;&AMP;", -1, u"&>'\"&AMP;"},
         {u"a&lt;b", 4, u"a&lt"},  // an entity cut by the length stays as it is
+        {u"&ap;&apo;&a", -1, u"&ap;&apo;&a"},
         {u"&", -1, u"&"},
         {u"&#", -1, u"&#"},
     };
@@ -34,16 +35,19 @@ TEST(Unescape, ReferencesAndEntities) {
         SCOPED_TRACE(Narrow(row.text));
         EXPECT_EQ(Unescape(row.text, row.length), row.decoded);
     }
-    // A reference at every offset of a run longer than the blocks the search takes at once, and
-    // an '&' just past the length, which must not count.
-    for (size_t at = 0; at <= 20; ++at) {
-        std::u16string text(20, u'x'), decoded(20, u'x');
-        text.insert(at, u"&lt;");
-        decoded.insert(at, u"<");
-        SCOPED_TRACE(at);
-        EXPECT_EQ(Unescape(text.c_str(), static_cast<int32_t>(text.size())), decoded);
-        EXPECT_EQ(Unescape((text + u"&amp;").c_str(), static_cast<int32_t>(text.size())), decoded);
-    }
+    // A reference at every offset of a run longer than the blocks the search takes at once (and
+    // at some offsets of one longer than the decoder's stack buffer), and an '&' just past the
+    // length, which must not count.
+    for (size_t run : {20, 300})
+        for (size_t at = 0; at <= run; at += run / 20) {
+            std::u16string text(run, u'x'), decoded(run, u'x');
+            text.insert(at, u"&lt;");
+            decoded.insert(at, u"<");
+            SCOPED_TRACE(at);
+            EXPECT_EQ(Unescape(text.c_str(), static_cast<int32_t>(text.size())), decoded);
+            EXPECT_EQ(Unescape((text + u"&amp;").c_str(), static_cast<int32_t>(text.size())),
+                      decoded);
+        }
 }
 
 // Every start within a block and every length across blocks, with units whose low or high byte
