@@ -48,12 +48,15 @@ std::FILE* OpenFile(const char16_t* path, bool write) {
 }
 
 // Decodes `size` bytes of UTF-8 from the file into text, a piece at a time: the file's bytes are
-// never held whole beside the text. A zero byte ends the text, as in Utf8ToUtf16.
+// never held whole beside the text, and each piece is decoded into a small buffer that stays in
+// the cache and then appended, so the text is written once (not cleared first). A zero byte ends
+// the text, as in Utf8ToUtf16.
 bool ReadUtf8(std::FILE* file, size_t size, std::u16string& text, int32_t& units) {
     constexpr size_t kPiece = 1 << 16;
     std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece + 4]);
-    detail::ReserveText(text, size);
-    text.resize(size);  // a byte gives at most one unit
+    std::unique_ptr<char16_t[]> decoded(new char16_t[kPiece + 4]);
+    text.clear();
+    detail::ReserveText(text, size);  // a byte gives at most one unit
     units = 0;
     size_t carried = 0;  // bytes of a sequence the last piece cut off
     for (size_t left = size; left > 0;) {
@@ -63,13 +66,14 @@ bool ReadUtf8(std::FILE* file, size_t size, std::u16string& text, int32_t& units
         const auto count = static_cast<int32_t>(carried + take);
         int32_t consumed;
         bool ended;
-        units +=
-            Utf8PieceToUtf16(text.data() + units, piece.get(), count, left == 0, consumed, ended);
+        const int32_t made =
+            Utf8PieceToUtf16(decoded.get(), piece.get(), count, left == 0, consumed, ended);
+        text.append(decoded.get(), static_cast<size_t>(made));
+        units += made;
         if (ended) break;
         carried = static_cast<size_t>(count - consumed);
         std::memmove(piece.get(), piece.get() + consumed, carried);
     }
-    text.resize(static_cast<size_t>(units));
     return true;
 }
 
