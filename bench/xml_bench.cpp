@@ -408,16 +408,17 @@ void ParsePugixml(benchmark::State& state, const Document* doc) {
     PugixmlMemory(state, parsed, watch, *doc);
 }
 
-// RapidXML parses in place: each parse gets a fresh copy of the bytes, as pugixml's load_buffer
-// makes one.
+// RapidXML parses in place: each parse gets a fresh copy of the bytes in new memory, as
+// pugixml's load_buffer makes one and as the document under test allocates its text.
 void ParseRapidxml(benchmark::State& state, const Document* doc) {
-    std::vector<char> bytes;
     for (auto _ : state) {
-        bytes.assign(doc->utf8.begin(), doc->utf8.end());
-        bytes.push_back(0);
+        const size_t size = doc->utf8.size();
+        std::unique_ptr<char[]> bytes(new char[size + 1]);
+        std::memcpy(bytes.get(), doc->utf8.data(), size);
+        bytes[size] = 0;
         rapidxml::xml_document<> parsed;
         try {
-            parsed.parse<0>(bytes.data());
+            parsed.parse<0>(bytes.get());
         } catch (const rapidxml::parse_error& e) {
             state.SkipWithError(e.what());
             break;
