@@ -27,6 +27,12 @@ inline int32_t OverSpaceToMarkup(const char16_t* x, int32_t end) {
     return x[after] == u'<' || x[after] == 0 ? after : end;
 }
 
+// The scanner's current word or value as a view into its text: TokenText without the copy.
+inline std::u16string_view TokenView(const TagScanner& s) {
+    if (s.nameEnd < s.nameStart) return {};
+    return {s.text + s.nameStart, static_cast<size_t>(s.nameEnd - s.nameStart + 1)};
+}
+
 // NameMatches for a name that is not terminated: the word equals the first characters of the
 // name, and the name ends there or goes on with one of " =/[]".
 bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* name,

@@ -400,15 +400,6 @@ int32_t CXmlDocument::NextNode(int32_t mask) {
 // --- Reads
 // ----------------------------------------------------------------------------------------
 
-namespace {
-
-std::u16string_view TokenView(const TagScanner& s) {
-    if (s.nameEnd < s.nameStart) return {};
-    return {s.text + s.nameStart, static_cast<size_t>(s.nameEnd - s.nameStart + 1)};
-}
-
-}  // namespace
-
 std::u16string_view CXmlDocument::TagNameView(Handle h) const {
     if (h == 0 || !IsLive(h)) return {};
     const char16_t* x = text_.c_str();
@@ -424,7 +415,7 @@ std::u16string_view CXmlDocument::TagNameView(Handle h) const {
     s.text = x;
     s.position = p;
     NextWord(s);
-    return TokenView(s);
+    return detail::TokenView(s);
 }
 
 std::u16string_view CXmlDocument::GetNameView() const {
@@ -445,11 +436,11 @@ std::u16string_view CXmlDocument::GetNameView() const {
             case NODE_PI:
             case NODE_LONE_END_TAG:
                 NextWord(s);
-                return TokenView(s);
+                return detail::TokenView(s);
             case NODE_DOCTYPE:
                 NextWord(s);
                 NextWord(s);
-                return TokenView(s);
+                return detail::TokenView(s);
             default:
                 return {};
         }

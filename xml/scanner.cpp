@@ -160,8 +160,7 @@ bool WordMatchesName(const char16_t* word, int32_t wordLength, const char16_t* n
 }  // namespace detail
 
 std::u16string TokenText(const TagScanner& s) {
-    if (s.nameEnd < s.nameStart) return {};
-    return std::u16string(s.text + s.nameStart, static_cast<size_t>(s.nameEnd - s.nameStart + 1));
+    return std::u16string(detail::TokenView(s));
 }
 
 namespace detail {
