@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <pugixml.hpp>
 #include <rapidxml/rapidxml.hpp>
 #include <string>
@@ -602,20 +604,91 @@ std::string Utf16LeWithMark(const std::u16string& text) {
 
 }  // namespace
 
+// The documents of the table, generated or read from files the system ships, in its order.
+struct Source {
+    const char* name;
+    std::string (*generate)(size_t);
+    size_t size;
+    const char* path;
+};
+constexpr Source kSources[] = {
+    {"attributes-1MB", AttributeHeavy, 1 << 20, nullptr},
+    {"text-1MB", TextHeavy, 1 << 20, nullptr},
+    {"nested-1MB", DeeplyNested, 1 << 20, nullptr},
+    {"attributes-32MB", AttributeHeavy, 32 << 20, nullptr},
+    {"text-32MB", TextHeavy, 32 << 20, nullptr},
+    {"nested-32MB", DeeplyNested, 32 << 20, nullptr},
+    {"svg-4MB", Svg, 4 << 20, nullptr},
+    {"ods-content-4MB", OdsContent, 4 << 20, nullptr},
+    {"freedesktop-mime", nullptr, 0, "/usr/share/mime/packages/freedesktop.org.xml"},
+    {"iso-639-3", nullptr, 0, "/usr/share/xml/iso-codes/iso_639-3.xml"},
+    {"xkb-evdev", nullptr, 0, "/usr/share/X11/xkb/rules/evdev.xml"},
+};
+
+void AddSource(const Source& source) {
+    if (source.generate != nullptr)
+        AddDocument(source.name, source.generate(source.size));
+    else
+        AddFile(source.name, source.path);
+}
+
+// One fresh parse of a document by one engine, as in the timed loops above.
+bool ParseOnce(const std::string& engine, const Document& doc) {
+    if (engine == "vantrel") {
+        xml::CXmlDocument parsed(doc.text);
+        return parsed.CheckWellFormed();
+    }
+    if (engine == "pugixml") {
+        pugi::xml_document parsed;
+        return static_cast<bool>(parsed.load_buffer(doc.utf8.data(), doc.utf8.size()));
+    }
+    if (engine == "rapidxml") {
+        std::unique_ptr<char[]> bytes(new char[doc.utf8.size() + 1]);
+        std::memcpy(bytes.get(), doc.utf8.data(), doc.utf8.size());
+        bytes[doc.utf8.size()] = 0;
+        rapidxml::xml_document<> parsed;
+        try {
+            parsed.parse<0>(bytes.get());
+        } catch (const rapidxml::parse_error&) {
+            return false;
+        }
+        return true;
+    }
+    std::fprintf(stderr, "unknown engine %s (vantrel, pugixml, rapidxml)\n", engine.c_str());
+    std::exit(2);
+}
+
+// The parses whose instructions scripts/instructions counts: callgrind collects inside this
+// function only, so that making the document and the process's start stay out of the count.
+[[gnu::noinline]] bool CountedParses(const std::string& engine, const Document& doc, int passes) {
+    bool ok = true;
+    for (int i = 0; i < passes; ++i)
+        ok = ParseOnce(engine, doc) && ok;
+    return ok;
+}
+
+// xml_bench --count DOCUMENT ENGINE PASSES: the parses alone, then a line with the document's
+// elements and units, for scripts/instructions.
+int CountMode(const std::string& name, const std::string& engine, int passes) {
+    for (const Source& source : kSources)
+        if (name == source.name) AddSource(source);
+    const Document& doc = FindDocument(name);
+    if (!CountedParses(engine, doc, passes)) {
+        std::fprintf(stderr, "%s: %s did not parse it\n", name.c_str(), engine.c_str());
+        return 1;
+    }
+    std::printf("elements %d units %zu\n", xml::CXmlDocument(doc.text).ElementCount(),
+                doc.text.size());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     pugi::set_memory_management_functions(heap::CountedMalloc, heap::CountedFree);
+    if (argc == 5 && std::string(argv[1]) == "--count")
+        return CountMode(argv[2], argv[3], std::atoi(argv[4]));
 
-    AddDocument("attributes-1MB", AttributeHeavy(1 << 20));
-    AddDocument("text-1MB", TextHeavy(1 << 20));
-    AddDocument("nested-1MB", DeeplyNested(1 << 20));
-    AddDocument("attributes-32MB", AttributeHeavy(32 << 20));
-    AddDocument("text-32MB", TextHeavy(32 << 20));
-    AddDocument("nested-32MB", DeeplyNested(32 << 20));
-    AddDocument("svg-4MB", Svg(4 << 20));
-    AddDocument("ods-content-4MB", OdsContent(4 << 20));
-    AddFile("freedesktop-mime", "/usr/share/mime/packages/freedesktop.org.xml");
-    AddFile("iso-639-3", "/usr/share/xml/iso-codes/iso_639-3.xml");
-    AddFile("xkb-evdev", "/usr/share/X11/xkb/rules/evdev.xml");
+    for (const Source& source : kSources)
+        AddSource(source);
 
     for (const Document& doc : Documents()) {
         benchmark::RegisterBenchmark(("Parse/vantrel/" + doc.name).c_str(), ParseVantrel, &doc)
