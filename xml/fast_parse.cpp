@@ -170,8 +170,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
         int32_t i = 0;
         for (;;) {
             // Markup often follows markup directly: the test on the unit, a branch that is
-            // predicted, keeps the mask search off the chain of loads from token to token.
-            const int32_t lt = c[i] == u'<' && i < n ? i : NextBit(m.lt, i);
+            // predicted, keeps the mask search off the chain of loads from token to token. Here
+            // i <= n, and a '<' at n (the next chunk's) gives n, as the search would.
+            const int32_t lt = c[i] == u'<' ? i : NextBit(m.lt, i);
             if (lt >= n) {
                 i = n;
                 break;
@@ -215,19 +216,37 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     // A name holds no '/': a tag ending "/>" ends past its name.
                     if (c[end - 1] == u'/' && detail::IsEmptyElementTag(c, j, end)) {
                         r.length = end - lt + 1;
-                    } else {
-                        ++level;
-                        cur = h;
-                        curRec = &r;
-                        r.length = 0;  // no last child yet
-                        if (top == slotsEnd) {
-                            const size_t count = b.stack.slots.size();
-                            b.stack.Grow();
-                            top = b.stack.slots.data() + count;
-                            slotsEnd = b.stack.slots.data() + b.stack.slots.size();
-                        }
-                        *top++ = {h, j - (lt + 1)};
+                        i = end + 1;
+                        continue;
                     }
+                    // An element of character data alone, the commonest of all
+                    // ("<name>text</name>"), closes here as the end-tag path below would close
+                    // it: nothing is pushed and popped. Markup right after a start tag is a
+                    // child more often than not, and is left to the loop.
+                    const int32_t nameLength = j - (lt + 1);
+                    if (c[end + 1] != u'<') {
+                        const int32_t close = NextBit(m.lt, end + 1);
+                        const int32_t at = close + 2 + nameLength;
+                        if (at < n && c[close + 1] == u'/' && c[at] == u'>' &&
+                            at - close + 1 <= MAX_END_TAG_LENGTH &&
+                            detail::SameUnits(c + close + 2, c + lt + 1, nameLength)) {
+                            r.length = base + at + 1 - r.start;
+                            r.SetEndTagLength(at - close + 1);
+                            i = at + 1;
+                            continue;
+                        }
+                    }
+                    ++level;
+                    cur = h;
+                    curRec = &r;
+                    r.length = 0;  // no last child yet
+                    if (top == slotsEnd) {
+                        const size_t count = b.stack.slots.size();
+                        b.stack.Grow();
+                        top = b.stack.slots.data() + count;
+                        slotsEnd = b.stack.slots.data() + b.stack.slots.size();
+                    }
+                    *top++ = {h, nameLength};
                     i = end + 1;
                     continue;
                 }

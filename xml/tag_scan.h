@@ -240,6 +240,13 @@ inline int32_t ScanTagName(const char16_t* x, int32_t from, bool quotes) {
 
 // Whether n code units at a and b are equal.
 inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t n) {
+    auto four = [](const char16_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    // Four to eight units (most names): the first four and the last four, which may overlap.
+    if (n >= 4 && n <= 8) return four(a) == four(b) && four(a + n - 4) == four(b + n - 4);
     for (; n >= 4; a += 4, b += 4, n -= 4) {
         uint64_t va, vb;
         std::memcpy(&va, a, sizeof va);

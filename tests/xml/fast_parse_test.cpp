@@ -63,6 +63,12 @@ const char16_t* const kPieces[] = {
     u"&amp;",
     u"<ab",
     u"</",
+    u"<a>t</a>",
+    u"<a>t</A>",
+    u"<a>t</a >",
+    u"<a>t</ab>",
+    u"<ns:e a=\"v\">t</ns:e>",
+    u"<a>t<b/></a>",
 };
 
 std::u16string Generate(std::mt19937& rng, size_t pieces) {

@@ -175,3 +175,20 @@ TEST(TagScan, BlockScansAgreeWithUnitScans) {
         }
     }
 }
+
+// Names compare equal only when every unit does: whichever unit differs, in its low or high byte,
+// and however long they are (the short cases compare overlapping blocks).
+TEST(TagScan, SameUnitsFindsAnyDifference) {
+    for (int32_t n = 0; n <= 20; ++n) {
+        std::u16string a;
+        for (int32_t i = 0; i < n; ++i)
+            a += static_cast<char16_t>(u'a' + i);
+        EXPECT_TRUE(xml::detail::SameUnits(a.data(), std::u16string(a).data(), n)) << n;
+        for (int32_t k = 0; k < n; ++k)
+            for (const char16_t flip : {char16_t{0x0001}, char16_t{0x0100}}) {
+                std::u16string b = a;
+                b[static_cast<size_t>(k)] ^= flip;
+                EXPECT_FALSE(xml::detail::SameUnits(a.data(), b.data(), n)) << n << ' ' << k;
+            }
+    }
+}
