@@ -372,14 +372,47 @@ void PugixmlMemory(benchmark::State& state, const pugi::xml_document& parsed,
         watch.Held() / static_cast<double>(std::max<int64_t>(1, elements));
 }
 
-// A fresh document per parse, as for the peers: its text buffer and index are allocated anew.
-void ParseVantrel(benchmark::State& state, const Document* doc) {
-    for (auto _ : state) {
-        xml::CXmlDocument parsed(doc->text);
-        if (!parsed.CheckWellFormed()) state.SkipWithError("not well-formed");
-        benchmark::DoNotOptimize(parsed);
+// One fresh parse by each engine, as the timed loops and the counted parses (CountMode) run it:
+// nullptr, or what went wrong. Each document's text buffer and index are allocated anew.
+const char* ParseOnceVantrel(const Document& doc) {
+    xml::CXmlDocument parsed(doc.text);
+    return parsed.CheckWellFormed() ? nullptr : "not well-formed";
+}
+
+const char* ParseOncePugixml(const Document& doc) {
+    pugi::xml_document parsed;
+    pugi::xml_parse_result result = parsed.load_buffer(doc.utf8.data(), doc.utf8.size());
+    return result ? nullptr : result.description();
+}
+
+// RapidXML parses in place: each parse gets a fresh copy of the bytes in new memory, as
+// pugixml's load_buffer makes one and as the document under test allocates its text.
+const char* ParseOnceRapidxml(const Document& doc) {
+    const size_t size = doc.utf8.size();
+    std::unique_ptr<char[]> bytes(new char[size + 1]);
+    std::memcpy(bytes.get(), doc.utf8.data(), size);
+    bytes[size] = 0;
+    rapidxml::xml_document<> parsed;
+    try {
+        parsed.parse<0>(bytes.get());
+    } catch (const rapidxml::parse_error& e) {
+        return e.what();
     }
-    SetCounters(state, *doc);
+    return nullptr;
+}
+
+template <const char* (*ParseOnce)(const Document&)>
+void TimeParses(benchmark::State& state, const Document& doc) {
+    for (auto _ : state)
+        if (const char* error = ParseOnce(doc)) {
+            state.SkipWithError(error);
+            break;
+        }
+    SetCounters(state, doc);
+}
+
+void ParseVantrel(benchmark::State& state, const Document* doc) {
+    TimeParses<ParseOnceVantrel>(state, *doc);
     HeapWatch watch;
     xml::CXmlDocument parsed(doc->text);
     VantrelMemory(state, parsed, watch, *doc);
@@ -397,37 +430,15 @@ void ParseVantrelReused(benchmark::State& state, const Document* doc) {
 }
 
 void ParsePugixml(benchmark::State& state, const Document* doc) {
-    for (auto _ : state) {
-        pugi::xml_document parsed;
-        pugi::xml_parse_result result = parsed.load_buffer(doc->utf8.data(), doc->utf8.size());
-        if (!result) state.SkipWithError(result.description());
-        benchmark::DoNotOptimize(parsed);
-    }
-    SetCounters(state, *doc);
+    TimeParses<ParseOncePugixml>(state, *doc);
     HeapWatch watch;
     pugi::xml_document parsed;
     parsed.load_buffer(doc->utf8.data(), doc->utf8.size());
     PugixmlMemory(state, parsed, watch, *doc);
 }
 
-// RapidXML parses in place: each parse gets a fresh copy of the bytes in new memory, as
-// pugixml's load_buffer makes one and as the document under test allocates its text.
 void ParseRapidxml(benchmark::State& state, const Document* doc) {
-    for (auto _ : state) {
-        const size_t size = doc->utf8.size();
-        std::unique_ptr<char[]> bytes(new char[size + 1]);
-        std::memcpy(bytes.get(), doc->utf8.data(), size);
-        bytes[size] = 0;
-        rapidxml::xml_document<> parsed;
-        try {
-            parsed.parse<0>(bytes.get());
-        } catch (const rapidxml::parse_error& e) {
-            state.SkipWithError(e.what());
-            break;
-        }
-        benchmark::DoNotOptimize(parsed);
-    }
-    SetCounters(state, *doc);
+    TimeParses<ParseOnceRapidxml>(state, *doc);
 }
 
 void ParseTinyxml2(benchmark::State& state, const Document* doc) {
@@ -632,48 +643,31 @@ void AddSource(const Source& source) {
         AddFile(source.name, source.path);
 }
 
-// One fresh parse of a document by one engine, as in the timed loops above.
-bool ParseOnce(const std::string& engine, const Document& doc) {
-    if (engine == "vantrel") {
-        xml::CXmlDocument parsed(doc.text);
-        return parsed.CheckWellFormed();
-    }
-    if (engine == "pugixml") {
-        pugi::xml_document parsed;
-        return static_cast<bool>(parsed.load_buffer(doc.utf8.data(), doc.utf8.size()));
-    }
-    if (engine == "rapidxml") {
-        std::unique_ptr<char[]> bytes(new char[doc.utf8.size() + 1]);
-        std::memcpy(bytes.get(), doc.utf8.data(), doc.utf8.size());
-        bytes[doc.utf8.size()] = 0;
-        rapidxml::xml_document<> parsed;
-        try {
-            parsed.parse<0>(bytes.get());
-        } catch (const rapidxml::parse_error&) {
-            return false;
-        }
-        return true;
-    }
-    std::fprintf(stderr, "unknown engine %s (vantrel, pugixml, rapidxml)\n", engine.c_str());
-    std::exit(2);
-}
-
 // The parses whose instructions scripts/instructions counts: callgrind collects inside this
 // function only, so that making the document and the process's start stay out of the count.
-[[gnu::noinline]] bool CountedParses(const std::string& engine, const Document& doc, int passes) {
+[[gnu::noinline]] bool CountedParses(const char* (*parseOnce)(const Document&), const Document& doc,
+                                     int passes) {
     bool ok = true;
     for (int i = 0; i < passes; ++i)
-        ok = ParseOnce(engine, doc) && ok;
+        ok = parseOnce(doc) == nullptr && ok;
     return ok;
 }
 
 // xml_bench --count DOCUMENT ENGINE PASSES: the parses alone, then a line with the document's
 // elements and units, for scripts/instructions.
 int CountMode(const std::string& name, const std::string& engine, int passes) {
+    const char* (*parseOnce)(const Document&) = engine == "vantrel"    ? ParseOnceVantrel
+                                                : engine == "pugixml"  ? ParseOncePugixml
+                                                : engine == "rapidxml" ? ParseOnceRapidxml
+                                                                       : nullptr;
+    if (parseOnce == nullptr) {
+        std::fprintf(stderr, "unknown engine %s (vantrel, pugixml, rapidxml)\n", engine.c_str());
+        return 2;
+    }
     for (const Source& source : kSources)
         if (name == source.name) AddSource(source);
     const Document& doc = FindDocument(name);
-    if (!CountedParses(engine, doc, passes)) {
+    if (!CountedParses(parseOnce, doc, passes)) {
         std::fprintf(stderr, "%s: %s did not parse it\n", name.c_str(), engine.c_str());
         return 1;
     }
