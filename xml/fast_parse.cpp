@@ -106,6 +106,14 @@ inline int32_t StartTagEnd(const char16_t* c, const ChunkMasks& m, int32_t lt, i
     }
 }
 
+// Whether the end tag whose '<' is at lt and whose name's nameLength units run up to 'at' (within
+// the chunk) is "</name>" exactly, for the element named at 'name'.
+inline bool EndTagCloses(const char16_t* c, int32_t lt, int32_t at, const char16_t* name,
+                         int32_t nameLength) {
+    return c[at] == u'>' && at - lt + 1 <= MAX_END_TAG_LENGTH &&
+           detail::SameUnits(c + lt + 2, name, nameLength);
+}
+
 // The '>' that ends a processing instruction (terminator "?>", length 2) or a comment ("-->",
 // length 3) scanned from 'from', as ScanTerminator finds it: preceded by the rest of the
 // terminator and at a text offset above the terminator's length.
@@ -227,9 +235,8 @@ bool CXmlDocument::BuildFast(Builder& b) {
                     if (c[end + 1] != u'<') {
                         const int32_t close = NextBit(m.lt, end + 1);
                         const int32_t at = close + 2 + nameLength;
-                        if (at < n && c[close + 1] == u'/' && c[at] == u'>' &&
-                            at - close + 1 <= MAX_END_TAG_LENGTH &&
-                            detail::SameUnits(c + close + 2, c + lt + 1, nameLength)) {
+                        if (at < n && c[close + 1] == u'/' &&
+                            EndTagCloses(c, close, at, c + lt + 1, nameLength)) {
                             r.length = base + at + 1 - r.start;
                             r.SetEndTagLength(at - close + 1);
                             i = at + 1;
@@ -255,9 +262,9 @@ bool CXmlDocument::BuildFast(Builder& b) {
                 const int32_t at = lt + 2 + nameLength;
                 if (at >= n) {
                     end = kCrosses;
-                } else if (c[at] == u'>' && at - lt + 1 <= MAX_END_TAG_LENGTH) {
+                } else {
                     ElementRecord& r = *curRec;  // the innermost open element
-                    if (detail::SameUnits(c + lt + 2, c + (r.start + 1 - base), nameLength)) {
+                    if (EndTagCloses(c, lt, at, c + (r.start + 1 - base), nameLength)) {
                         // As Builder::CloseInnermost.
                         const Handle last = r.length;
                         r.length = base + at + 1 - r.start;

@@ -247,12 +247,8 @@ inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t n) {
     };
     // Four to eight units (most names): the first four and the last four, which may overlap.
     if (n >= 4 && n <= 8) return four(a) == four(b) && four(a + n - 4) == four(b + n - 4);
-    for (; n >= 4; a += 4, b += 4, n -= 4) {
-        uint64_t va, vb;
-        std::memcpy(&va, a, sizeof va);
-        std::memcpy(&vb, b, sizeof vb);
-        if (va != vb) return false;
-    }
+    for (; n >= 4; a += 4, b += 4, n -= 4)
+        if (four(a) != four(b)) return false;
     for (int32_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
     return true;
